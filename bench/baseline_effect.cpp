@@ -18,8 +18,7 @@ constexpr std::size_t PictureBytes = 10 + 768 + 256 * 256;
 
 // ---- Picture ----
 
-std::uint8_t ExpandComponent(std::uint8_t stored)
-{
+std::uint8_t ExpandComponent(std::uint8_t stored) {
     const std::uint8_t shifted = static_cast<std::uint8_t>(stored << 2);
     return static_cast<std::uint8_t>(shifted | (shifted >> 6));
 }
@@ -28,20 +27,17 @@ std::uint8_t ExpandComponent(std::uint8_t stored)
 
 const float AngleUnit = std::bit_cast<float>(std::uint32_t{0x3A490FDA});
 
-std::int32_t SineTerm(std::int32_t n)
-{
+std::int32_t SineTerm(std::int32_t n) {
     const double angle = static_cast<double>(n) * static_cast<double>(AngleUnit);
     return static_cast<std::int32_t>(std::sin(angle) * 65536.0);
 }
 
-std::int32_t CosineTerm(std::int32_t n)
-{
+std::int32_t CosineTerm(std::int32_t n) {
     const double angle = static_cast<double>(n) * static_cast<double>(AngleUnit);
     return static_cast<std::int32_t>(std::cos(angle) * 65536.0);
 }
 
-std::uint8_t LightAt(int row, int column)
-{
+std::uint8_t LightAt(int row, int column) {
     const int centre = LightMapSize / 2;
     const int dy = 512 * (row - centre) / centre;
     const int dx = 512 * (column - centre) / centre;
@@ -58,8 +54,7 @@ struct TexCoord {
     std::uint8_t column;
 };
 
-TexCoord WarpAt(int screenRow, int screenColumn)
-{
+TexCoord WarpAt(int screenRow, int screenColumn) {
     const std::int32_t b = 4096 * screenRow / FrameHeight;
     const std::int32_t d = 4096 * screenColumn / FrameWidth;
 
@@ -77,26 +72,23 @@ TexCoord WarpAt(int screenRow, int screenColumn)
 
     const std::int32_t v = 4 * t2 + 2 * t3 + t4 - 4 * t5 - 2 * t6 - t7;
     const std::int32_t w = t2 + 16 * t3 + 4 * t4 + 2 * t5 + 32 * t6 + 8 * t7;
-    return {static_cast<std::uint8_t>((v >> 13) + 128),
-            static_cast<std::uint8_t>((w >> 16) + 64)};
+    return {static_cast<std::uint8_t>((v >> 13) + 128), static_cast<std::uint8_t>((w >> 16) + 64)};
 }
 
 // ---- Colour tables ----
 
-int Luminance(const Tables& tables, int index)
-{
+int Luminance(const Tables& tables, int index) {
     const std::uint8_t* rgb = tables.paletteRgb + 3 * index;
     return (rgb[0] + rgb[1] + rgb[2]) / 3;
 }
 
-std::uint8_t NearestColour(const Tables& tables, int red, int green, int blue)
-{
+std::uint8_t NearestColour(const Tables& tables, int red, int green, int blue) {
     int bestDistance = 256;
     int bestIndex = 0;
     for (int j = 0; j < 256; ++j) {
         const std::uint8_t* rgb = tables.paletteRgb + 3 * j;
-        const int distance = std::max({std::abs(rgb[0] - red), std::abs(rgb[1] - green),
-                                       std::abs(rgb[2] - blue)});
+        const int distance =
+            std::max({std::abs(rgb[0] - red), std::abs(rgb[1] - green), std::abs(rgb[2] - blue)});
         if (distance < bestDistance) {
             bestDistance = distance;
             bestIndex = j;
@@ -109,8 +101,7 @@ std::uint8_t NearestColour(const Tables& tables, int red, int green, int blue)
 
 constexpr int LightWindowOrigin = 180 * LightMapSize + 180;
 
-void LookUpTexture(Tables& tables, unsigned scroll)
-{
+void LookUpTexture(Tables& tables, unsigned scroll) {
     const std::uint8_t* rows = tables.texRowMap + (FrameHeight - scroll) * FrameWidth;
     for (std::size_t p = 0; p < FrameBytes; ++p) {
         const unsigned texel = (unsigned{rows[p]} << 8) | tables.texColMap[p];
@@ -118,13 +109,11 @@ void LookUpTexture(Tables& tables, unsigned scroll)
     }
 }
 
-const std::uint8_t* HeightRow(const Tables& tables, int y)
-{
+const std::uint8_t* HeightRow(const Tables& tables, int y) {
     return tables.heightBuffer + std::clamp(y, 0, FrameHeight - 1) * FrameWidth;
 }
 
-void ShadeRow(const Tables& tables, int y, std::uint8_t* out)
-{
+void ShadeRow(const Tables& tables, int y, std::uint8_t* out) {
     const std::uint8_t* above = HeightRow(tables, y - 2);
     const std::uint8_t* row = HeightRow(tables, y);
     const std::uint8_t* below = HeightRow(tables, y + 2);
@@ -133,16 +122,14 @@ void ShadeRow(const Tables& tables, int y, std::uint8_t* out)
         const int right = std::min(x + 2, FrameWidth - 1);
         const int across = tables.gradient[row[left] * 256 + row[right]];
         const int down = tables.gradient[above[x] * 256 + below[x]];
-        const int light =
-            tables.lightMap[LightWindowOrigin + across * 2 * LightMapSize + down * 2];
+        const int light = tables.lightMap[LightWindowOrigin + across * 2 * LightMapSize + down * 2];
         out[x] = tables.shade[row[x] * 256 + light];
     }
 }
 
 }  // namespace
 
-bool DecodePicture(const std::uint8_t* block, std::size_t size, Tables& tables)
-{
+bool DecodePicture(const std::uint8_t* block, std::size_t size, Tables& tables) {
     if (block == nullptr || size < PictureBytes) {
         return false;
     }
@@ -154,8 +141,7 @@ bool DecodePicture(const std::uint8_t* block, std::size_t size, Tables& tables)
     return true;
 }
 
-void BuildLightMap(Tables& tables)
-{
+void BuildLightMap(Tables& tables) {
     for (int row = 0; row < LightMapSize; ++row) {
         for (int column = 0; column < LightMapSize; ++column) {
             tables.lightMap[row * LightMapSize + column] = LightAt(row, column);
@@ -163,8 +149,7 @@ void BuildLightMap(Tables& tables)
     }
 }
 
-void BuildTexCoordMaps(Tables& tables)
-{
+void BuildTexCoordMaps(Tables& tables) {
     for (int i = 0; i < FrameHeight; ++i) {
         for (int j = 0; j < FrameWidth; ++j) {
             const TexCoord coord = WarpAt(i, j);
@@ -175,8 +160,7 @@ void BuildTexCoordMaps(Tables& tables)
     std::memcpy(tables.texRowMap + FrameBytes, tables.texRowMap, FrameBytes);
 }
 
-void BuildGradientTable(Tables& tables)
-{
+void BuildGradientTable(Tables& tables) {
     for (int hi = 0; hi < 256; ++hi) {
         for (int lo = 0; lo < 256; ++lo) {
             const int slope = 4 * (Luminance(tables, lo) - Luminance(tables, hi)) + 128;
@@ -185,8 +169,7 @@ void BuildGradientTable(Tables& tables)
     }
 }
 
-void BuildShadeTable(Tables& tables)
-{
+void BuildShadeTable(Tables& tables) {
     for (int hi = 0; hi < 256; ++hi) {
         const std::uint8_t* rgb = tables.paletteRgb + 3 * hi;
         for (int light = 0; light < 256; ++light) {
@@ -197,8 +180,7 @@ void BuildShadeTable(Tables& tables)
     }
 }
 
-void RenderFrameAtScroll(Tables& tables, std::uint8_t* target, unsigned scroll)
-{
+void RenderFrameAtScroll(Tables& tables, std::uint8_t* target, unsigned scroll) {
     LookUpTexture(tables, scroll % FrameHeight);
     for (int y = 0; y < FrameHeight; ++y) {
         ShadeRow(tables, y, target + y * FrameWidth);

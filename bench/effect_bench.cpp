@@ -14,8 +14,7 @@
 
 namespace {
 
-const std::vector<std::uint8_t>& Picture()
-{
+const std::vector<std::uint8_t>& Picture() {
     static const std::vector<std::uint8_t> bytes = [] {
         std::ifstream file(GLORP_PICTURE_FILE, std::ios::binary);
         std::vector<std::uint8_t> read{std::istreambuf_iterator<char>(file), {}};
@@ -30,26 +29,22 @@ const std::vector<std::uint8_t>& Picture()
 
 // Static storage like the program's own tables, so both sides meet the same
 // kind of memory.
-baseline::Tables& Baseline()
-{
+baseline::Tables& Baseline() {
     static baseline::Tables tables;
     return tables;
 }
 
 // ---- The steps of start-up, each on its own and all together ----
 
-void DecodeOurs()
-{
+void DecodeOurs() {
     DecodePicture(Picture().data(), Picture().size());
 }
 
-void DecodeBaseline()
-{
+void DecodeBaseline() {
     baseline::DecodePicture(Picture().data(), Picture().size(), Baseline());
 }
 
-void StartUpOurs()
-{
+void StartUpOurs() {
     DecodeOurs();
     BuildLightMap();
     BuildTexCoordMaps();
@@ -57,8 +52,7 @@ void StartUpOurs()
     BuildShadeTable();
 }
 
-void StartUpBaseline()
-{
+void StartUpBaseline() {
     DecodeBaseline();
     baseline::BuildLightMap(Baseline());
     baseline::BuildTexCoordMaps(Baseline());
@@ -67,8 +61,7 @@ void StartUpBaseline()
 }
 
 template <typename Step>
-void Measure(benchmark::State& state, Step step)
-{
+void Measure(benchmark::State& state, Step step) {
     for (auto _ : state) {
         step();
         benchmark::ClobberMemory();
@@ -77,8 +70,7 @@ void Measure(benchmark::State& state, Step step)
 
 // ---- Frames, at a scroll that moves on every iteration ----
 
-void FrameOurs(benchmark::State& state)
-{
+void FrameOurs(benchmark::State& state) {
     StartUpOurs();
     PrepareRenderer();
     std::vector<std::uint8_t> target(FrameBytes);
@@ -92,8 +84,7 @@ void FrameOurs(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(FrameBytes));
 }
 
-void FrameBaseline(benchmark::State& state)
-{
+void FrameBaseline(benchmark::State& state) {
     StartUpBaseline();
     std::vector<std::uint8_t> target(FrameBytes);
     unsigned scroll = 0;
@@ -106,8 +97,7 @@ void FrameBaseline(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(FrameBytes));
 }
 
-void Register(const char* name, void (*ours)(), void (*theirs)())
-{
+void Register(const char* name, void (*ours)(), void (*theirs)()) {
     benchmark::RegisterBenchmark((std::string(name) + "/ours").c_str(),
                                  [ours](benchmark::State& state) { Measure(state, ours); })
         ->Unit(benchmark::kMillisecond);
@@ -118,15 +108,13 @@ void Register(const char* name, void (*ours)(), void (*theirs)())
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("Frame/ours", FrameOurs)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Frame/baseline", FrameBaseline)->Unit(benchmark::kMillisecond);
     Register("Decode", DecodeOurs, DecodeBaseline);
     Register("LightMap", BuildLightMap, [] { baseline::BuildLightMap(Baseline()); });
     Register("TexCoordMaps", BuildTexCoordMaps, [] { baseline::BuildTexCoordMaps(Baseline()); });
-    Register("GradientTable", BuildGradientTable,
-             [] { baseline::BuildGradientTable(Baseline()); });
+    Register("GradientTable", BuildGradientTable, [] { baseline::BuildGradientTable(Baseline()); });
     Register("ShadeTable", BuildShadeTable, [] { baseline::BuildShadeTable(Baseline()); });
     Register("StartUp", StartUpOurs, StartUpBaseline);
 

@@ -20,8 +20,7 @@ constexpr DWORD ModeHeight = 480;
 constexpr DWORD ModeBitsPerPixel = 8;
 
 template <typename Interface>
-void ReleaseEntry(Interface*& entry)
-{
+void ReleaseEntry(Interface*& entry) {
     if (entry != nullptr) {
         entry->Release();
         entry = nullptr;
@@ -32,8 +31,7 @@ void ReleaseEntry(Interface*& entry)
 // then overwritten for the back surface, which takes the display's 8-bit
 // format since none is given. Frames reach the screen by blitting, so no
 // flipping chain is asked for.
-int CreateSurfaces(std::size_t device)
-{
+int CreateSurfaces(std::size_t device) {
     IDirectDraw7* directDraw = DeviceTable.directDraws[device];
     DDSURFACEDESC2 description;
     std::memset(&description, 0, sizeof description);
@@ -55,8 +53,7 @@ int CreateSurfaces(std::size_t device)
     return 1;
 }
 
-int OpenDevice(std::size_t device)
-{
+int OpenDevice(std::size_t device) {
     if (DirectDrawCreateEx(&DeviceTable.guids[device],
                            reinterpret_cast<LPVOID*>(&DeviceTable.directDraws[device]),
                            IID_IDirectDraw7, nullptr) != DD_OK) {
@@ -75,13 +72,11 @@ int OpenDevice(std::size_t device)
 
 }  // namespace
 
-std::size_t DeviceCount()
-{
+std::size_t DeviceCount() {
     return DeviceTable.directDraws.size();
 }
 
-BOOL CALLBACK OnDisplayEnumerated(GUID* guid, LPSTR, LPSTR, LPVOID, HMONITOR)
-{
+BOOL CALLBACK OnDisplayEnumerated(GUID* guid, LPSTR, LPSTR, LPVOID, HMONITOR) {
     // The entry without a GUID stands for the default device; every monitor
     // is opened through its own GUID instead.
     if (guid != nullptr) {
@@ -90,8 +85,7 @@ BOOL CALLBACK OnDisplayEnumerated(GUID* guid, LPSTR, LPSTR, LPVOID, HMONITOR)
     return DDENUMRET_OK;
 }
 
-int OpenDisplays()
-{
+int OpenDisplays() {
     DirectDrawEnumerateExA(OnDisplayEnumerated, nullptr, DDENUM_ATTACHEDSECONDARYDEVICES);
     const std::size_t count = DeviceTable.guids.size();
     DeviceTable.directDraws.assign(count, nullptr);
@@ -106,8 +100,7 @@ int OpenDisplays()
     return 1;
 }
 
-void InstallPalette(PALETTEENTRY (&entries)[256])
-{
+void InstallPalette(PALETTEENTRY (&entries)[256]) {
     // A failed creation leaves the entry null; attaching null is harmless.
     for (std::size_t device = 0; device < DeviceCount(); ++device) {
         DeviceTable.directDraws[device]->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, entries,
@@ -116,8 +109,7 @@ void InstallPalette(PALETTEENTRY (&entries)[256])
     }
 }
 
-void ReleaseDisplays()
-{
+void ReleaseDisplays() {
     // Releasing the DirectDraw object gives the display back; no mode or
     // cooperative level is restored by hand.
     for (std::size_t device = 0; device < DeviceCount(); ++device) {
@@ -131,8 +123,7 @@ void ReleaseDisplays()
     }
 }
 
-int ReportDisplayFailure(HWND window, const char* format, ...)
-{
+int ReportDisplayFailure(HWND window, const char* format, ...) {
     char text[128];
     va_list arguments;
     va_start(arguments, format);

@@ -39,8 +39,8 @@ std::size_t DeviceCount();
 int OpenDisplays();
 
 // The enumeration callback: keeps the GUID of every entry that has one.
-BOOL CALLBACK OnDisplayEnumerated(GUID* guid, LPSTR description, LPSTR name,
-                                  LPVOID context, HMONITOR monitor);
+BOOL CALLBACK OnDisplayEnumerated(GUID* guid, LPSTR description, LPSTR name, LPVOID context,
+                                  HMONITOR monitor);
 
 // Gives every open device a palette of its own holding these 256 colours and
 // attaches it to the device's primary surface.
@@ -53,5 +53,4 @@ void ReleaseDisplays();
 // Releases the displays, shows the formatted text (at most 127 characters) in
 // a message box owned by window, then destroys window. Always returns 0, the
 // failure result of the start-up step that reports.
-[[gnu::format(printf, 2, 3)]]
-int ReportDisplayFailure(HWND window, const char* format, ...);
+[[gnu::format(printf, 2, 3)]] int ReportDisplayFailure(HWND window, const char* format, ...);

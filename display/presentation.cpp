@@ -13,29 +13,25 @@ namespace {
 // no true neighbours for it.
 constexpr RECT PresentedArea = {2, 2, FrameWidth - 2, FrameHeight - 2};
 
-bool LockBackSurface(std::size_t device, DDSURFACEDESC2& lockRecord)
-{
+bool LockBackSurface(std::size_t device, DDSURFACEDESC2& lockRecord) {
     std::memset(&lockRecord, 0, sizeof lockRecord);
     lockRecord.dwSize = sizeof lockRecord;
     return DeviceTable.backSurfaces[device]->Lock(nullptr, &lockRecord, DDLOCK_WAIT, nullptr) ==
            DD_OK;
 }
 
-void UnlockBackSurface(std::size_t device)
-{
+void UnlockBackSurface(std::size_t device) {
     DeviceTable.backSurfaces[device]->Unlock(nullptr);
 }
 
-std::uint8_t* SurfaceBytes(const DDSURFACEDESC2& lockRecord)
-{
+std::uint8_t* SurfaceBytes(const DDSURFACEDESC2& lockRecord) {
     return static_cast<std::uint8_t*>(lockRecord.lpSurface);
 }
 
 // Copies the staged frame into a locked surface: one block when its rows are
 // packed like the frame's, row by row when they lie further apart. A surface
 // with rows narrower than a frame row cannot hold a frame and gets nothing.
-void CopyStagedFrame(const DDSURFACEDESC2& lockRecord)
-{
+void CopyStagedFrame(const DDSURFACEDESC2& lockRecord) {
     std::uint8_t* surface = SurfaceBytes(lockRecord);
     const long pitch = lockRecord.lPitch;
     if (pitch == FrameWidth) {
@@ -52,8 +48,7 @@ void CopyStagedFrame(const DDSURFACEDESC2& lockRecord)
 
 // With one device the frame is computed straight into its surface, unless
 // the surface's rows are not packed at the frame's 640 bytes.
-void RenderToSingleDevice()
-{
+void RenderToSingleDevice() {
     DDSURFACEDESC2 lockRecord;
     if (!LockBackSurface(0, lockRecord)) {
         return;
@@ -67,8 +62,7 @@ void RenderToSingleDevice()
     UnlockBackSurface(0);
 }
 
-void PresentToDevice(std::size_t device)
-{
+void PresentToDevice(std::size_t device) {
     IDirectDrawSurface7* primary = DeviceTable.primarySurfaces[device];
     IDirectDrawSurface7* back = DeviceTable.backSurfaces[device];
     RECT destination = PresentedArea;
@@ -94,8 +88,7 @@ void PresentToDevice(std::size_t device)
 
 }  // namespace
 
-void RenderToDevices()
-{
+void RenderToDevices() {
     if (DeviceCount() == 1) {
         RenderToSingleDevice();
         return;
@@ -111,8 +104,7 @@ void RenderToDevices()
     }
 }
 
-void PresentToDevices()
-{
+void PresentToDevices() {
     for (std::size_t device = 0; device < DeviceCount(); ++device) {
         PresentToDevice(device);
     }

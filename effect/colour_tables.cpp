@@ -13,8 +13,7 @@
 namespace {
 
 // The plain mean of the three components, remainder dropped.
-int Luminance(int index)
-{
+int Luminance(int index) {
     const std::uint8_t* rgb = PaletteRgb + 3 * index;
     return (rgb[0] + rgb[1] + rgb[2]) / 3;
 }
@@ -41,29 +40,24 @@ constexpr int Chunks = 256 / LaneCount;
 constexpr int RunMiddle = LaneCount / 2;
 constexpr int RunReach = 2 * RunMiddle;  // the D + 16 above
 
-Lanes Max(Lanes a, Lanes b)
-{
+Lanes Max(Lanes a, Lanes b) {
     return a > b ? a : b;
 }
 
-Lanes Min(Lanes a, Lanes b)
-{
+Lanes Min(Lanes a, Lanes b) {
     return a < b ? a : b;
 }
 
-Lanes Difference(Lanes a, Lanes b)
-{
+Lanes Difference(Lanes a, Lanes b) {
     return Max(a, b) - Min(a, b);
 }
 
-Lanes Splat(int value)
-{
+Lanes Splat(int value) {
     return static_cast<std::uint8_t>(value) + Lanes{};
 }
 
 // A bit per lane, set where the lane holds at most limit.
-unsigned LanesAtMost(Lanes lanes, std::uint8_t limit)
-{
+unsigned LanesAtMost(Lanes lanes, std::uint8_t limit) {
 #if defined(__SSE2__)
     const __m128i bound = _mm_set1_epi8(static_cast<char>(limit));
     const __m128i v = reinterpret_cast<__m128i>(lanes);
@@ -77,8 +71,7 @@ unsigned LanesAtMost(Lanes lanes, std::uint8_t limit)
 #endif
 }
 
-std::uint8_t SmallestLane(Lanes lanes)
-{
+std::uint8_t SmallestLane(Lanes lanes) {
 #if defined(__SSE2__)
     __m128i v = reinterpret_cast<__m128i>(lanes);
     v = _mm_min_epu8(v, _mm_srli_si128(v, 8));
@@ -109,8 +102,7 @@ struct SearchPalette {
 
 SearchPalette Search;
 
-void FillSearchPalette()
-{
+void FillSearchPalette() {
     for (int j = 0; j < 256; ++j) {
         const std::uint8_t* rgb = PaletteRgb + 3 * j;
         Search.red[j / LaneCount][j % LaneCount] = rgb[0];
@@ -124,20 +116,17 @@ void FillSearchPalette()
 }
 
 // Component c lightened by lo, saturating at 255.
-int Lightened(int component, int light)
-{
+int Lightened(int component, int light) {
     return std::min(component + light, 255);
 }
 
-Lanes Lightened(int component, Lanes lights)
-{
+Lanes Lightened(int component, Lanes lights) {
     const Lanes headroom = Splat(255 - component);
     return lights > headroom ? Splat(255) : Splat(component) + lights;
 }
 
 // The colours that may be nearest to some target of the run, ascending.
-int Contenders(const std::uint8_t* rgb, int middleLight, std::uint8_t (&contenders)[256])
-{
+int Contenders(const std::uint8_t* rgb, int middleLight, std::uint8_t (&contenders)[256]) {
     const Lanes red = Splat(Lightened(rgb[0], middleLight));
     const Lanes green = Splat(Lightened(rgb[1], middleLight));
     const Lanes blue = Splat(Lightened(rgb[2], middleLight));
@@ -160,13 +149,13 @@ int Contenders(const std::uint8_t* rgb, int middleLight, std::uint8_t (&contende
 }
 
 // ShadeTable entries hi * 256 + firstLight .. + 15.
-void ShadeRun(int hi, int firstLight, std::uint8_t* out)
-{
+void ShadeRun(int hi, int firstLight, std::uint8_t* out) {
     const std::uint8_t* rgb = PaletteRgb + 3 * hi;
     std::uint8_t contenders[256];
     const int count = Contenders(rgb, firstLight + RunMiddle, contenders);
 
-    const Lanes lights = Splat(firstLight) + Lanes{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    const Lanes lights =
+        Splat(firstLight) + Lanes{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
     const Lanes red = Lightened(rgb[0], lights);
     const Lanes green = Lightened(rgb[1], lights);
     const Lanes blue = Lightened(rgb[2], lights);
@@ -188,8 +177,7 @@ void ShadeRun(int hi, int firstLight, std::uint8_t* out)
 
 }  // namespace
 
-void BuildGradientTable()
-{
+void BuildGradientTable() {
     int luminance[256];
     for (int i = 0; i < 256; ++i) {
         luminance[i] = Luminance(i);
@@ -204,8 +192,7 @@ void BuildGradientTable()
     }
 }
 
-void BuildShadeTable()
-{
+void BuildShadeTable() {
     // Light only ever brightens: it is added to each component and saturates.
     FillSearchPalette();
     for (int hi = 0; hi < 256; ++hi) {

@@ -10,8 +10,7 @@ constexpr int PictureResourceId = 106;
 
 }  // namespace
 
-int LoadImageResource(PALETTEENTRY (&entries)[256])
-{
+int LoadImageResource(PALETTEENTRY (&entries)[256]) {
     const HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(PictureResourceId), RT_RCDATA);
     if (found == nullptr) {
         return 0;
@@ -34,8 +33,7 @@ int LoadImageResource(PALETTEENTRY (&entries)[256])
     return 1;
 }
 
-void RenderFrame(std::uint8_t* target)
-{
+void RenderFrame(std::uint8_t* target) {
     if (target == nullptr) {
         PrepareRenderer();
         return;

@@ -22,8 +22,7 @@ constexpr int LitFirst = LightCentre - 159;
 constexpr int LitLast = LightCentre + 159;
 constexpr int LitWidth = LitLast - LitFirst + 1;
 
-int StepsFromCentre(int cell)
-{
+int StepsFromCentre(int cell) {
     return 512 * (cell - LightCentre) / LightCentre;  // truncates toward zero
 }
 
@@ -31,8 +30,7 @@ int StepsFromCentre(int cell)
 // which is 255 - isqrt(4 d2). The fall-off is v exactly for d2 from
 // ceil(v^2 / 4) up to ceil((v + 1)^2 / 4), so the table is filled by runs
 // with no square root at all.
-void FillGlow(std::uint8_t (&glow)[LitDistanceSquared])
-{
+void FillGlow(std::uint8_t (&glow)[LitDistanceSquared]) {
     for (int fallOff = 0; fallOff < 256; ++fallOff) {
         const int from = (fallOff * fallOff + 3) / 4;
         const int to = ((fallOff + 1) * (fallOff + 1) + 3) / 4;
@@ -47,19 +45,16 @@ void FillGlow(std::uint8_t (&glow)[LitDistanceSquared])
 // a rounder pi / 4096 changes dozens of bytes.
 const float AngleUnit = std::bit_cast<float>(std::uint32_t{0x3A490FDA});
 
-double Angle(std::int32_t n)
-{
+double Angle(std::int32_t n) {
     return static_cast<double>(n) * static_cast<double>(AngleUnit);  // exact in double
 }
 
 // 65536 * f(n * unit), truncated toward zero.
-std::int32_t SineTerm(std::int32_t n)
-{
+std::int32_t SineTerm(std::int32_t n) {
     return static_cast<std::int32_t>(std::sin(Angle(n)) * 65536.0);
 }
 
-std::int32_t CosineTerm(std::int32_t n)
-{
+std::int32_t CosineTerm(std::int32_t n) {
     return static_cast<std::int32_t>(std::cos(Angle(n)) * 65536.0);
 }
 
@@ -82,8 +77,7 @@ static_assert(MinK <= 3 * MinP);
 // CosineTerm(2k) for every k in MinK..MaxK, at index k - MinK.
 std::int32_t EvenCosines[MaxK - MinK + 1];
 
-std::int32_t EvenCosine(std::int32_t k)
-{
+std::int32_t EvenCosine(std::int32_t k) {
     return EvenCosines[k - MinK];
 }
 
@@ -93,8 +87,7 @@ std::int32_t EvenCosine(std::int32_t k)
 // scaling, as is the library's own cosine, so both truncate alike unless the
 // value lies within that of an integer. Those few (quarter turns, n = 0) are
 // taken from the library directly: every term equals CosineTerm(n).
-void FillEvenCosines()
-{
+void FillEvenCosines() {
     constexpr int MinHigh = (2 * MinK) >> 8;
     constexpr int MaxHigh = (2 * MaxK) >> 8;
     double cosHigh[MaxHigh - MinHigh + 1];
@@ -114,8 +107,7 @@ void FillEvenCosines()
         const std::int32_t n = 2 * k;
         const int h = (n >> 8) - MinHigh;
         const int l = n & 255;
-        const double scaled =
-            65536.0 * (cosHigh[h] * cosLow[l] - sinHigh[h] * sinLow[l]);
+        const double scaled = 65536.0 * (cosHigh[h] * cosLow[l] - sinHigh[h] * sinLow[l]);
         const std::int32_t term = static_cast<std::int32_t>(scaled);
         const double fraction = std::fabs(scaled - term);  // exact
         EvenCosines[k - MinK] =
@@ -126,8 +118,8 @@ void FillEvenCosines()
 // The parts of the row value V and column value W that depend on P alone,
 // and the shift t2 >> 7 that bends the column waves.
 struct RowWave {
-    std::int32_t v;     // 4 t2 + 2 t3
-    std::int32_t w;     // t2 + 16 t3
+    std::int32_t v;  // 4 t2 + 2 t3
+    std::int32_t w;  // t2 + 16 t3
     std::ptrdiff_t bend;
 };
 
@@ -140,8 +132,7 @@ struct ColumnWave {
 RowWave RowWaves[MaxP - MinP + 1];
 ColumnWave ColumnWaves[MaxR - MinR + 1];
 
-void FillWaves()
-{
+void FillWaves() {
     for (std::int32_t p = MinP; p <= MaxP; ++p) {
         const std::int32_t t2 = EvenCosine(p);
         const std::int32_t t3 = EvenCosine(3 * p);
@@ -158,17 +149,15 @@ void FillWaves()
 // t1 across it, and the waves of its phase d, which the row's t2 bends in
 // turn (R = d + bend, Z = 7 d + bend).
 struct Column {
-    std::ptrdiff_t bendP;  // t1 >> 7
-    std::ptrdiff_t bendQ;  // t1 >> 8
+    std::ptrdiff_t bendP;           // t1 >> 7
+    std::ptrdiff_t bendQ;           // t1 >> 8
     const ColumnWave* columnWaves;  // at R = d
     const std::int32_t* sevenfold;  // EvenCosine at Z = 7 d
 };
 
-void WarpRow(int i, const Column (&columns)[FrameWidth], std::uint8_t* rows,
-             std::uint8_t* cols)
-{
+void WarpRow(int i, const Column (&columns)[FrameWidth], std::uint8_t* rows, std::uint8_t* cols) {
     const std::int32_t b = 4096 * i / FrameHeight;
-    const RowWave* rowWaves = RowWaves + (b - MinP);          // at P = b
+    const RowWave* rowWaves = RowWaves + (b - MinP);               // at P = b
     const std::int32_t* sevenfold = EvenCosines + (7 * b - MinK);  // at Q = 7 b
     for (int j = 0; j < FrameWidth; ++j) {
         const Column& column = columns[j];
@@ -188,8 +177,7 @@ void WarpRow(int i, const Column (&columns)[FrameWidth], std::uint8_t* rows,
 
 }  // namespace
 
-void BuildLightMap()
-{
+void BuildLightMap() {
     std::uint8_t glow[LitDistanceSquared];
     FillGlow(glow);
     int squaredSteps[LitWidth];
@@ -214,8 +202,7 @@ void BuildLightMap()
     }
 }
 
-void BuildTexCoordMaps()
-{
+void BuildTexCoordMaps() {
     FillEvenCosines();
     FillWaves();
     Column columns[FrameWidth];

@@ -26,8 +26,7 @@ constexpr int LightWindowOrigin = 180 * LightMapSize + 180;
 // 64 KB sit closer together in the cache than the 1.3 MB they come from.
 std::uint8_t LightWindow[256 * 256];
 
-void CopyLightWindow()
-{
+void CopyLightWindow() {
     for (int across = 0; across < 256; ++across) {
         const std::uint8_t* from = LightMap + LightWindowOrigin + across * 2 * LightMapSize;
         std::uint8_t* to = LightWindow + across * 256;
@@ -40,8 +39,7 @@ void CopyLightWindow()
 // Row byte high, column byte low: a texel of the 256x256 texture. The
 // indices are formed for the whole row first, in a loop the compiler turns
 // into vector code, so the lookups that follow do nothing else.
-void LookUpRow(const std::uint8_t* rows, const std::uint8_t* columns, std::uint8_t* heights)
-{
+void LookUpRow(const std::uint8_t* rows, const std::uint8_t* columns, std::uint8_t* heights) {
     std::uint16_t texels[FrameWidth];
     for (int x = 0; x < FrameWidth; ++x) {
         texels[x] = static_cast<std::uint16_t>((rows[x] << 8) | columns[x]);
@@ -53,21 +51,18 @@ void LookUpRow(const std::uint8_t* rows, const std::uint8_t* columns, std::uint8
     }
 }
 
-unsigned Pair(unsigned first, unsigned second)
-{
+unsigned Pair(unsigned first, unsigned second) {
     return (first << 8) | second;
 }
 
 // Neighbours beyond the frame are taken from its nearest edge, so the outer
 // band of two rows and columns continues the picture without reading outside
 // the HeightBuffer.
-const std::uint8_t* HeightRow(int y)
-{
+const std::uint8_t* HeightRow(int y) {
     return HeightBuffer + std::clamp(y, 0, FrameHeight - 1) * FrameWidth;
 }
 
-void ShadeRow(int y, std::uint8_t* out)
-{
+void ShadeRow(int y, std::uint8_t* out) {
     const std::uint8_t* above = HeightRow(y - 2);
     const std::uint8_t* row = HeightRow(y);
     const std::uint8_t* below = HeightRow(y + 2);
@@ -99,18 +94,15 @@ void ShadeRow(int y, std::uint8_t* out)
 
 }  // namespace
 
-unsigned ScrollForTime(std::uint32_t milliseconds)
-{
+unsigned ScrollForTime(std::uint32_t milliseconds) {
     return milliseconds / 10u % FrameHeight;
 }
 
-void PrepareRenderer()
-{
+void PrepareRenderer() {
     BoundTexture = TextureTable;
 }
 
-void RenderFrameAtScroll(std::uint8_t* target, unsigned scroll)
-{
+void RenderFrameAtScroll(std::uint8_t* target, unsigned scroll) {
     // The doubled TexRowMap holds the 480 rows of any scroll contiguously;
     // a scroll out of range would read outside it, so it is folded back.
     const std::uint8_t* rows = TexRowMap + (FrameHeight - scroll % FrameHeight) * FrameWidth;

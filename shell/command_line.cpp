@@ -9,8 +9,7 @@ constexpr const char* DialogAndPreviewTokens[] = {"/C", "-C", "C", "/P", "-P", "
 
 constexpr char Delimiters[] = " :";
 
-void UpperCaseAscii(char* text)
-{
+void UpperCaseAscii(char* text) {
     for (char* c = text; *c != '\0'; ++c) {
         if (*c >= 'a' && *c <= 'z') {
             *c = static_cast<char>(*c - ('a' - 'A'));
@@ -20,8 +19,7 @@ void UpperCaseAscii(char* text)
 
 }  // namespace
 
-bool AsksForDialogOrPreview(LPSTR commandLine)
-{
+bool AsksForDialogOrPreview(LPSTR commandLine) {
     if (commandLine == nullptr) {
         return false;
     }

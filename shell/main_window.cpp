@@ -16,13 +16,11 @@ std::int32_t ReferenceY = -1;
 
 // The posted WM_DESTROY only runs its action when the frame loop dispatches
 // it; the window itself stays until the process ends.
-void EndRun(HWND window)
-{
+void EndRun(HWND window) {
     PostMessageA(window, WM_DESTROY, 0, 0);
 }
 
-void OnMouseMove(HWND window, LPARAM lParam)
-{
+void OnMouseMove(HWND window, LPARAM lParam) {
     // Both coordinates are signed 16-bit words, so 0xFFFF is -1.
     const std::int32_t x = static_cast<std::int16_t>(lParam & 0xFFFF);
     const std::int32_t y = static_cast<std::int16_t>((lParam >> 16) & 0xFFFF);
@@ -37,8 +35,7 @@ void OnMouseMove(HWND window, LPARAM lParam)
 
 }  // namespace
 
-int CreateMainWindow(HINSTANCE instance, int showCommand)
-{
+int CreateMainWindow(HINSTANCE instance, int showCommand) {
     WNDCLASSA windowClass = {};
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
     windowClass.lpfnWndProc = WindowProc;
@@ -62,13 +59,11 @@ int CreateMainWindow(HINSTANCE instance, int showCommand)
     return 1;
 }
 
-void DiscardPendingMouseMove()
-{
+void DiscardPendingMouseMove() {
     PeekMessageA(&MessageRecord, nullptr, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE);
 }
 
-LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_DESTROY:
         ReleaseDisplays();

@@ -14,8 +14,7 @@ namespace {
 // tables: each once, in this order, since every step needs the ones before.
 // Returns 1 when the frame loop may run, 0 when a step failed; a failure
 // after the window exists has been reported and the window destroyed.
-int StartUp(HINSTANCE instance, int showCommand)
-{
+int StartUp(HINSTANCE instance, int showCommand) {
     if (!CreateMainWindow(instance, showCommand)) {
         return 0;
     }
@@ -41,8 +40,7 @@ int StartUp(HINSTANCE instance, int showCommand)
     return 1;
 }
 
-void ProduceFrame()
-{
+void ProduceFrame() {
     RenderToDevices();
     DeviceTable.directDraws[0]->WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN, nullptr);
     PresentToDevices();
@@ -52,8 +50,7 @@ void ProduceFrame()
 // during start-up ends the run before anything is shown. The quit that the
 // WM_DESTROY handler posts counts as a waiting message, so no frame follows
 // the release of the displays.
-int RunFrameLoop()
-{
+int RunFrameLoop() {
     for (;;) {
         if (PeekMessageA(&MessageRecord, nullptr, 0, 0, PM_NOREMOVE)) {
             if (GetMessageA(&MessageRecord, nullptr, 0, 0) == 0) {
@@ -73,8 +70,7 @@ int RunFrameLoop()
 
 // The configuration dialog and the preview are not offered: both end at once
 // with 1. A failed start-up ends with 0; a finished run with the quit's code.
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCommand)
-{
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCommand) {
     if (AsksForDialogOrPreview(commandLine)) {
         return 1;
     }

@@ -180,13 +180,13 @@ typedef IDirectDrawSurface7* LPDIRECTDRAWSURFACE7;
 
 class IDirectDraw7 : public IUnknown {
 public:
-    virtual HRESULT CreatePalette(DWORD flags, PALETTEENTRY* entries,
-                                  IDirectDrawPalette** palette, IUnknown* outer) = 0;
+    virtual HRESULT CreatePalette(DWORD flags, PALETTEENTRY* entries, IDirectDrawPalette** palette,
+                                  IUnknown* outer) = 0;
     virtual HRESULT CreateSurface(DDSURFACEDESC2* description, IDirectDrawSurface7** surface,
                                   IUnknown* outer) = 0;
     virtual HRESULT SetCooperativeLevel(HWND window, DWORD flags) = 0;
-    virtual HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel,
-                                   DWORD refreshRate, DWORD flags) = 0;
+    virtual HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel, DWORD refreshRate,
+                                   DWORD flags) = 0;
     virtual HRESULT WaitForVerticalBlank(DWORD flags, HANDLE event) = 0;
 
 protected:

@@ -107,7 +107,8 @@ CallReport::CallReport(const char* name, ApiObject object, int device) {
 
 ApiArg& CallReport::Add(const char* key, ApiArg::Kind kind) {
     // Every report names its arguments statically, far below the limit.
-    ApiArg& arg = call_.args[call_.argCount < ApiCall::MaxArgs ? call_.argCount++ : ApiCall::MaxArgs - 1];
+    ApiArg& arg =
+        call_.args[call_.argCount < ApiCall::MaxArgs ? call_.argCount++ : ApiCall::MaxArgs - 1];
     arg.key = key;
     arg.kind = kind;
     return arg;
@@ -124,7 +125,8 @@ CallReport& CallReport::Hex(const char* key, unsigned long long value) {
 }
 
 CallReport& CallReport::Handle(const char* key, const void* handle) {
-    Add(key, ApiArg::Kind::Handle).value = static_cast<long long>(reinterpret_cast<std::intptr_t>(handle));
+    Add(key, ApiArg::Kind::Handle).value =
+        static_cast<long long>(reinterpret_cast<std::intptr_t>(handle));
     return *this;
 }
 

@@ -19,28 +19,28 @@ namespace platform {
 // ---- Monitors ----------------------------------------------------------------
 
 struct MonitorInfo {
-    GUID guid;                 // the identity DirectDrawCreateEx is given
-    int width = 0;             // desktop size in pixels
+    GUID guid;      // the identity DirectDrawCreateEx is given
+    int width = 0;  // desktop size in pixels
     int height = 0;
-    int refresh = 0;           // Hz, 0 when unknown
-    char description[64] = {}; // shown to the enumeration callback
-    char name[32] = {};        // "\\.\DISPLAY1" and the like
+    int refresh = 0;            // Hz, 0 when unknown
+    char description[64] = {};  // shown to the enumeration callback
+    char name[32] = {};         // "\\.\DISPLAY1" and the like
 };
 
 // ---- Input -------------------------------------------------------------------
 
 enum class InputKind {
-    KeyDown,         // key: virtual-key code; repeat: auto-repeat
-    KeyUp,           // key
-    SysKeyDown,      // key, with Alt held or F10
-    SysKeyUp,        // key
-    MouseMove,       // x, y
-    ButtonDown,      // button 0 left, 1 right, 2 middle; x, y
-    ButtonUp,        // button; x, y
-    Wheel,           // delta in multiples of 120; x, y
-    Activate,        // activation state WA_ACTIVE or WA_CLICKACTIVE; minimized
-    Deactivate,      // minimized
-    Close,           // the user asked to close the window
+    KeyDown,     // key: virtual-key code; repeat: auto-repeat
+    KeyUp,       // key
+    SysKeyDown,  // key, with Alt held or F10
+    SysKeyUp,    // key
+    MouseMove,   // x, y
+    ButtonDown,  // button 0 left, 1 right, 2 middle; x, y
+    ButtonUp,    // button; x, y
+    Wheel,       // delta in multiples of 120; x, y
+    Activate,    // activation state WA_ACTIVE or WA_CLICKACTIVE; minimized
+    Deactivate,  // minimized
+    Close,       // the user asked to close the window
 };
 
 // One event from the user. Coordinates are in the screen space of the
@@ -85,19 +85,19 @@ struct ApiArg {
     enum class Kind { Int, Hex, Handle, Text, Rect, Guid, Object };
     const char* key = "";
     Kind kind = Kind::Int;
-    long long value = 0;       // Int, Hex, Handle; ApiObject for Object
+    long long value = 0;         // Int, Hex, Handle; ApiObject for Object
     const char* text = nullptr;  // Text (null prints as null)
-    RECT rect{};               // Rect, when `present`
-    GUID guid{};               // Guid, when `present`
-    bool present = true;       // false: a null pointer argument
+    RECT rect{};                 // Rect, when `present`
+    GUID guid{};                 // Guid, when `present`
+    bool present = true;         // false: a null pointer argument
 };
 
 // A platform call as the core reports it before running it.
 struct ApiCall {
     static constexpr int MaxArgs = 12;
-    const char* name = "";     // "Blt", "PeekMessageA", "WindowProc", ...
+    const char* name = "";               // "Blt", "PeekMessageA", "WindowProc", ...
     ApiObject object = ApiObject::None;  // the object of a method call
-    int device = -1;           // the device a DirectDraw call belongs to, or -1
+    int device = -1;                     // the device a DirectDraw call belongs to, or -1
     int argCount = 0;
     ApiArg args[MaxArgs];
 

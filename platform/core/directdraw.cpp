@@ -102,8 +102,7 @@ private:
 
 class PaletteObject final : public IDirectDrawPalette {
 public:
-    PaletteObject(DeviceObject* owner, const PALETTEENTRY* entries, bool allow256)
-        : owner_(owner) {
+    PaletteObject(DeviceObject* owner, const PALETTEENTRY* entries, bool allow256) : owner_(owner) {
         ++State.live;
         owner_->Adopt();
         std::copy(entries, entries + 256, entries_);
@@ -188,8 +187,8 @@ public:
         });
     }
 
-    HRESULT Blt(RECT* destinationRect, IDirectDrawSurface7* source, RECT* sourceRect,
-                DWORD flags, DDBLTFX* effects) override;
+    HRESULT Blt(RECT* destinationRect, IDirectDrawSurface7* source, RECT* sourceRect, DWORD flags,
+                DDBLTFX* effects) override;
     HRESULT Lock(RECT* rect, DDSURFACEDESC2* description, DWORD flags, HANDLE event) override;
     HRESULT Restore() override;
     HRESULT SetPalette(IDirectDrawPalette* palette) override;
@@ -198,9 +197,7 @@ public:
     ApiObject kind() const { return primary_ ? ApiObject::PrimarySurface : ApiObject::Surface; }
 
 private:
-    CallReport Report(const char* name) const {
-        return CallReport(name, kind(), owner_->device());
-    }
+    CallReport Report(const char* name) const { return CallReport(name, kind(), owner_->device()); }
 
     void Free() {
         if (palette_ != nullptr) {
@@ -458,8 +455,8 @@ HRESULT DeviceObject::SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPix
         return DDERR_INVALIDMODE;
     }
     if (const HRESULT set = ActiveBackend().SetDisplayMode(device_, static_cast<int>(width),
-                                                            static_cast<int>(height), 8,
-                                                            static_cast<int>(refreshRate));
+                                                           static_cast<int>(height), 8,
+                                                           static_cast<int>(refreshRate));
         set != DD_OK) {
         return set;
     }

@@ -174,7 +174,8 @@ LPARAM ClientPoint(HWND window, int x, int y) {
 
 void PostMouse(HWND target, UINT message, WPARAM wParam, const InputEvent& event) {
     State.pointer = POINT{event.x, event.y};
-    Send(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(HTCLIENT, static_cast<WORD>(message)));
+    Send(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target),
+         MAKELPARAM(HTCLIENT, static_cast<WORD>(message)));
     Enqueue(target, message, wParam, ClientPoint(target, event.x, event.y));
 }
 
@@ -259,8 +260,12 @@ bool Retrieve(MSG* message, HWND window, UINT filterMin, UINT filterMax, bool re
             return true;
         }
     }
-    const MSG quit{nullptr, WM_QUIT, static_cast<WPARAM>(State.quitCode), 0,
-                   ActiveBackend().Milliseconds(), State.pointer};
+    const MSG quit{nullptr,
+                   WM_QUIT,
+                   static_cast<WPARAM>(State.quitCode),
+                   0,
+                   ActiveBackend().Milliseconds(),
+                   State.pointer};
     if (State.quitPosted && (window == nullptr || window == ThreadMessagesOnly) &&
         MatchesFilter(quit, window, filterMin, filterMax)) {
         *message = quit;
@@ -420,8 +425,7 @@ ATOM RegisterClassA(const WNDCLASSA* windowClass) {
         return 0;
     }
     State.classes.push_back(platform::WindowClass{windowClass->lpszClassName, windowClass->style,
-                                                  windowClass->lpfnWndProc,
-                                                  windowClass->hCursor});
+                                                  windowClass->lpfnWndProc, windowClass->hCursor});
     return static_cast<ATOM>(platform::FirstAtom + State.classes.size() - 1);
 }
 
@@ -443,8 +447,8 @@ int GetSystemMetrics(int index) {
     }
 }
 
-HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
-                     int y, int width, int height, HWND parent, HMENU, HINSTANCE, LPVOID) {
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
+                     int width, int height, HWND parent, HMENU, HINSTANCE, LPVOID) {
     const bool namedClass = reinterpret_cast<std::uintptr_t>(className) >= 0x10000;
     const auto result = CallReport("CreateWindowExA")
                             .Hex("exStyle", exStyle)
@@ -465,8 +469,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         return nullptr;
     }
     const platform::WindowClass& windowClass = State.classes[classIndex];
-    State.windows.push_back(platform::Window{classIndex, windowClass.proc,
-                                             RECT{x, y, x + width, y + height}});
+    State.windows.push_back(
+        platform::Window{classIndex, windowClass.proc, RECT{x, y, x + width, y + height}});
     const HWND window = platform::HandleOf(State.windows.size() - 1);
     if (platform::Send(window, WM_CREATE, 0, 0) == -1) {
         platform::Destroy(window);
@@ -571,9 +575,8 @@ BOOL GetMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax) {
     if (result) {
         return Overridden<BOOL>(*result);
     }
-    if (message == nullptr ||
-        (window != nullptr && window != platform::ThreadMessagesOnly &&
-         !platform::IsLiveWindow(window))) {
+    if (message == nullptr || (window != nullptr && window != platform::ThreadMessagesOnly &&
+                               !platform::IsLiveWindow(window))) {
         return -1;
     }
     while (!platform::Retrieve(message, window, filterMin, filterMax, true)) {
@@ -583,10 +586,9 @@ BOOL GetMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax) {
 }
 
 BOOL TranslateMessage(const MSG* message) {
-    const auto result =
-        CallReport("TranslateMessage")
-            .Hex("message", message != nullptr ? message->message : 0)
-            .Intercept();
+    const auto result = CallReport("TranslateMessage")
+                            .Hex("message", message != nullptr ? message->message : 0)
+                            .Intercept();
     if (result) {
         return Overridden<BOOL>(*result);
     }
@@ -636,8 +638,7 @@ BOOL WaitMessage() {
 }
 
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    const auto result =
-        MessageReport("PostMessageA", window, message, wParam, lParam).Intercept();
+    const auto result = MessageReport("PostMessageA", window, message, wParam, lParam).Intercept();
     if (result) {
         return Overridden<BOOL>(*result);
     }

@@ -49,7 +49,8 @@ const LinkedResource* Entry(HRSRC resource) {
 // Reports an integer name as a number and any other as text.
 CallReport& Name(CallReport& report, const char* key, LPCSTR name) {
     const std::uintptr_t value = reinterpret_cast<std::uintptr_t>(name);
-    return value < 0x10000 ? report.Int(key, static_cast<long long>(value)) : report.Text(key, name);
+    return value < 0x10000 ? report.Int(key, static_cast<long long>(value))
+                           : report.Text(key, name);
 }
 
 }  // namespace
@@ -90,8 +91,10 @@ HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
 }
 
 HGLOBAL LoadResource(HMODULE module, HRSRC resource) {
-    const auto result =
-        CallReport("LoadResource").Handle("module", module).Handle("resource", resource).Intercept();
+    const auto result = CallReport("LoadResource")
+                            .Handle("module", module)
+                            .Handle("resource", resource)
+                            .Intercept();
     if (result) {
         return reinterpret_cast<HGLOBAL>(static_cast<std::intptr_t>(*result));
     }

@@ -6,15 +6,17 @@
 namespace testdouble {
 
 GUID MonitorGuid(int i) {
-    return GUID{0x67C10000u + static_cast<std::uint32_t>(i), 0x0000, 0x4000,
+    return GUID{0x67C10000u + static_cast<std::uint32_t>(i),
+                0x0000,
+                0x4000,
                 {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}};
 }
 
 std::string GuidText(const GUID& g) {
     char text[40];
-    std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                  g.Data1, g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3],
-                  g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
+    std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.Data1,
+                  g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4],
+                  g.Data4[5], g.Data4[6], g.Data4[7]);
     return text;
 }
 

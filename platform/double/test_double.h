@@ -12,7 +12,8 @@
 //         return WinMain(GetModuleHandleA(nullptr), nullptr, commandLine, SW_SHOWDEFAULT);
 //     });
 //     EXPECT_EQ(result.exitCode, 0);
-//     EXPECT_TRUE(result.Has(R"(MessageBoxA owner=1 text="SetDisplayMode FAILED" caption="Glorp 1.1" type=0x0)"));
+//     EXPECT_TRUE(result.Has(R"(MessageBoxA owner=1 text="SetDisplayMode FAILED"
+//     caption="Glorp 1.1" type=0x0)"));
 //
 // Log lines. One line per call, made before the call runs: the function or
 // method name, then for methods the object ("directDraw", "primarySurface",
@@ -22,9 +23,8 @@
 // the new device gets), then the arguments as key=value:
 //
 //     RegisterClassA style=0x3 class="Glorp 1.1" menu="Glorp 1.1" cursor=0
-//     CreateWindowExA exStyle=0x0 class="Glorp 1.1" title="Glorp 1.1" style=0x80000000 x=0 y=0 width=1920 height=1080 parent=0
-//     ShowWindow hwnd=1 command=10
-//     DirectDrawEnumerateExA flags=0x1
+//     CreateWindowExA exStyle=0x0 class="Glorp 1.1" title="Glorp 1.1" style=0x80000000 x=0 y=0
+//     width=1920 height=1080 parent=0 ShowWindow hwnd=1 command=10 DirectDrawEnumerateExA flags=0x1
 //     DirectDrawCreateEx device=0 guid={67C10000-0000-4000-8000-000000000000}
 //     SetCooperativeLevel directDraw device=1 hwnd=1 flags=0x291
 //     SetDisplayMode directDraw device=0 width=640 height=480 bpp=8 refresh=0 flags=0x0
@@ -258,8 +258,8 @@ enum class Ending {
 
 struct ScenarioResult {
     Ending ending = Ending::Crashed;
-    int exitCode = -1;  // the child's exit status
-    int signal = 0;     // the signal that ended the child, if any
+    int exitCode = -1;    // the child's exit status
+    int signal = 0;       // the signal that ended the child, if any
     int liveObjects = 0;  // DirectDraw objects still alive at the end
     std::vector<std::string> log;
 

@@ -45,9 +45,8 @@ SDL_Rect Scaler::Covered(const RECT& area) const {
                     rows_[area.bottom] - top};
 }
 
-void Scaler::Draw(const std::uint8_t* indices, int indexPitch,
-                  const std::uint32_t (&colours)[256], const RECT& area, std::uint8_t* output,
-                  int outputPitch) const {
+void Scaler::Draw(const std::uint8_t* indices, int indexPitch, const std::uint32_t (&colours)[256],
+                  const RECT& area, std::uint8_t* output, int outputPitch) const {
     if (IsEmpty(area) || fit_.w == 0 || fit_.h == 0) {
         return;
     }

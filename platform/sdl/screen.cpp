@@ -90,8 +90,8 @@ void Screen::Present(const ShownSurface& surface) {
     if (IsEmpty(changed)) {
         return;
     }
-    scaler_.Draw(indices_.data(), width_, colours_, changed, static_cast<std::uint8_t*>(output->pixels),
-                 output->pitch);
+    scaler_.Draw(indices_.data(), width_, colours_, changed,
+                 static_cast<std::uint8_t*>(output->pixels), output->pitch);
     const SDL_Rect covered = scaler_.Covered(changed);
     SDL_UpdateWindowSurfaceRects(window_, &covered, 1);
 }
@@ -159,8 +159,8 @@ bool Screen::SetPalette(const PALETTEENTRY* entries) {
 
 void Screen::MapColours(const SDL_Surface& output) {
     for (int i = 0; i < 256; ++i) {
-        colours_[i] = SDL_MapRGB(output.format, palette_[i].peRed, palette_[i].peGreen,
-                                 palette_[i].peBlue);
+        colours_[i] =
+            SDL_MapRGB(output.format, palette_[i].peRed, palette_[i].peGreen, palette_[i].peBlue);
     }
     black_ = SDL_MapRGB(output.format, 0, 0, 0);
 }

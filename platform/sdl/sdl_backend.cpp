@@ -99,9 +99,9 @@ public:
         if ((flags & DDSCL_CREATEDEVICEWINDOW) != 0 && foreignWindow_ == nullptr) {
             // Centred on its monitor, which full screen then fills.
             const int place = SDL_WINDOWPOS_CENTERED_DISPLAY(monitor.display);
-            SDL_Window* own = SDL_CreateWindow(
-                Title(), place, place, monitor.bounds.w, monitor.bounds.h,
-                SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
+            SDL_Window* own =
+                SDL_CreateWindow(Title(), place, place, monitor.bounds.w, monitor.bounds.h,
+                                 SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
             if (own == nullptr) {
                 return DDERR_GENERIC;
             }
@@ -204,7 +204,8 @@ public:
         }
         if (visible) {
             ShowWindowFor(window, rect);
-        } else if (SDL_Window* shown = WindowOf(window); shown != nullptr && shown != foreignWindow_) {
+        } else if (SDL_Window* shown = WindowOf(window);
+                   shown != nullptr && shown != foreignWindow_) {
             SDL_HideWindow(shown);
         }
     }
@@ -247,8 +248,8 @@ public:
         }
         std::fprintf(stderr, "%s: %s\n", caption, text);
         std::fflush(stderr);
-        const Uint32 kind = (type & MB_ICONERROR) != 0 ? SDL_MESSAGEBOX_ERROR
-                                                      : SDL_MESSAGEBOX_INFORMATION;
+        const Uint32 kind =
+            (type & MB_ICONERROR) != 0 ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
         SDL_ShowSimpleMessageBox(kind, caption, text, WindowOf(owner));
         return IDOK;
     }
@@ -535,7 +536,8 @@ private:
 
     bool Button(const SDL_MouseButtonEvent& button, InputEvent& event) {
         event = InputEvent{};
-        event.kind = button.type == SDL_MOUSEBUTTONDOWN ? InputKind::ButtonDown : InputKind::ButtonUp;
+        event.kind =
+            button.type == SDL_MOUSEBUTTONDOWN ? InputKind::ButtonDown : InputKind::ButtonUp;
         switch (button.button) {
         case SDL_BUTTON_LEFT:
             event.button = 0;

@@ -6,8 +6,7 @@
 
 namespace {
 
-std::array<unsigned char, PictureBytes> MakePicture()
-{
+std::array<unsigned char, PictureBytes> MakePicture() {
     std::array<unsigned char, PictureBytes> block{};
     for (std::size_t i = 0; i < block.size(); ++i) {
         block[i] = static_cast<unsigned char>(i * 13 + i / 251);

@@ -16,8 +16,7 @@ namespace {
 using testdouble::Call;
 using testdouble::Script;
 
-std::vector<std::string> CallNames()
-{
+std::vector<std::string> CallNames() {
     std::vector<std::string> names;
     for (const std::string& line : testdouble::CurrentLog()) {
         names.push_back(line.substr(0, line.find(' ')));
@@ -27,8 +26,7 @@ std::vector<std::string> CallNames()
 
 class LoadImageResourceTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         std::memset(PaletteRgb, 0xEE, sizeof PaletteRgb);
         std::memset(TextureTable, 0xEE, sizeof TextureTable);
         std::memset(entries, 0xEE, sizeof entries);
@@ -37,8 +35,7 @@ protected:
     PALETTEENTRY entries[256];
 };
 
-TEST_F(LoadImageResourceTest, DecodesResource106AndFillsThePaletteEntries)
-{
+TEST_F(LoadImageResourceTest, DecodesResource106AndFillsThePaletteEntries) {
     testdouble::Install(Script());
     ASSERT_EQ(LoadImageResource(entries), 1);
 
@@ -58,8 +55,7 @@ TEST_F(LoadImageResourceTest, DecodesResource106AndFillsThePaletteEntries)
     EXPECT_EQ(std::memcmp(TextureTable, TestPicture.data() + 778, TextureBytes), 0);
 }
 
-TEST_F(LoadImageResourceTest, AFailedStepOrAShortBlockLeavesEverythingUnread)
-{
+TEST_F(LoadImageResourceTest, AFailedStepOrAShortBlockLeavesEverythingUnread) {
     struct Case {
         const char* what;
         Script script;
@@ -75,9 +71,9 @@ TEST_F(LoadImageResourceTest, AFailedStepOrAShortBlockLeavesEverythingUnread)
         SetUp();
         testdouble::Install(c.script);
         EXPECT_EQ(LoadImageResource(entries), 0) << c.what;
-        EXPECT_TRUE(std::all_of(PaletteRgb, PaletteRgb + sizeof PaletteRgb,
-                                [](std::uint8_t b) { return b == 0xEE; }))
-            << c.what;
+        EXPECT_TRUE(std::all_of(PaletteRgb, PaletteRgb + sizeof PaletteRgb, [](std::uint8_t b) {
+            return b == 0xEE;
+        })) << c.what;
         EXPECT_TRUE(std::all_of(TextureTable, TextureTable + sizeof TextureTable,
                                 [](std::uint8_t b) { return b == 0xEE; }))
             << c.what;
@@ -88,8 +84,7 @@ TEST_F(LoadImageResourceTest, AFailedStepOrAShortBlockLeavesEverythingUnread)
 
 // Fills the tables with a warp and colours of their own, enough to make
 // frames at different scrolls differ.
-void FillTables()
-{
+void FillTables() {
     for (std::size_t i = 0; i < TextureBytes; ++i) {
         TextureTable[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
         GradientTable[i] = static_cast<std::uint8_t>(i * 3);
@@ -106,15 +101,13 @@ void FillTables()
     }
 }
 
-TEST(RenderFrame, NullTargetPreparesWithoutReadingTheClock)
-{
+TEST(RenderFrame, NullTargetPreparesWithoutReadingTheClock) {
     testdouble::Install(Script().Clock(1234));
     RenderFrame(nullptr);
     EXPECT_TRUE(testdouble::CurrentLog().empty());
 }
 
-TEST(RenderFrame, ReadsTheClockOnceAndRendersItsScroll)
-{
+TEST(RenderFrame, ReadsTheClockOnceAndRendersItsScroll) {
     struct Case {
         DWORD clock;
         unsigned scroll;

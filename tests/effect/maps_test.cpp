@@ -11,8 +11,7 @@ namespace {
 
 // Other tests overwrite the program-wide maps, so the built maps are kept in
 // copies made once.
-const std::vector<std::uint8_t>& BuiltLightMap()
-{
+const std::vector<std::uint8_t>& BuiltLightMap() {
     static const std::vector<std::uint8_t> map = [] {
         BuildLightMap();
         return std::vector<std::uint8_t>(LightMap, LightMap + LightMapBytes);
@@ -25,24 +24,20 @@ struct BuiltTexCoords {
     std::vector<std::uint8_t> columns;
 };
 
-const BuiltTexCoords& BuiltTexCoordMaps()
-{
+const BuiltTexCoords& BuiltTexCoordMaps() {
     static const BuiltTexCoords maps = [] {
         BuildTexCoordMaps();
-        return BuiltTexCoords{
-            std::vector<std::uint8_t>(TexRowMap, TexRowMap + 2 * FrameBytes),
-            std::vector<std::uint8_t>(TexColMap, TexColMap + FrameBytes)};
+        return BuiltTexCoords{std::vector<std::uint8_t>(TexRowMap, TexRowMap + 2 * FrameBytes),
+                              std::vector<std::uint8_t>(TexColMap, TexColMap + FrameBytes)};
     }();
     return maps;
 }
 
-int Light(int row, int column)
-{
+int Light(int row, int column) {
     return BuiltLightMap()[row * LightMapSize + column];
 }
 
-TEST(LightMap, CentreRowFallsOffBy2PerStep)
-{
+TEST(LightMap, CentreRowFallsOffBy2PerStep) {
     const int expected[] = {239, 241, 243, 245, 247, 247, 249, 251, 253, 255, 255,
                             255, 253, 251, 249, 247, 247, 245, 243, 241, 239};
     for (int k = 0; k < 21; ++k) {
@@ -55,25 +50,23 @@ TEST(LightMap, CentreRowFallsOffBy2PerStep)
     }
 }
 
-TEST(LightMap, SampleCells)
-{
+TEST(LightMap, SampleCells) {
     struct Case {
         int row;
         int column;
         int light;
     };
     const Case cases[] = {
-        {640, 480, 0},   {640, 481, 1},   {640, 482, 3}, {640, 500, 31},
+        {640, 480, 0},   {640, 481, 1},   {640, 482, 3},   {640, 500, 31},
         {640, 560, 127}, {640, 600, 191}, {640, 700, 159}, {640, 799, 1},
-        {640, 800, 0},   {436, 436, 0},   {0, 0, 0},     {1279, 1279, 0},
+        {640, 800, 0},   {436, 436, 0},   {0, 0, 0},       {1279, 1279, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Light(c.row, c.column), c.light) << c.row << ", " << c.column;
     }
 }
 
-TEST(LightMap, DarkOutsideTheDisc)
-{
+TEST(LightMap, DarkOutsideTheDisc) {
     for (int k = 0; k < LightMapSize; ++k) {
         ASSERT_EQ(Light(0, k), 0) << "row 0, column " << k;
         ASSERT_EQ(Light(k, 0), 0) << "column 0, row " << k;
@@ -83,8 +76,7 @@ TEST(LightMap, DarkOutsideTheDisc)
     }
 }
 
-TEST(LightMap, SymmetricAboutTheCentreAndTheDiagonal)
-{
+TEST(LightMap, SymmetricAboutTheCentreAndTheDiagonal) {
     for (int a = -639; a <= 639; ++a) {
         for (int b = -639; b <= 639; ++b) {
             const int value = Light(640 + a, 640 + b);
@@ -95,16 +87,13 @@ TEST(LightMap, SymmetricAboutTheCentreAndTheDiagonal)
     }
 }
 
-TEST(LightMap, CountAndSumOfTheWholeMap)
-{
+TEST(LightMap, CountAndSumOfTheWholeMap) {
     const std::vector<std::uint8_t>& map = BuiltLightMap();
-    EXPECT_EQ(std::count_if(map.begin(), map.end(), [](std::uint8_t v) { return v != 0; }),
-              80425);
+    EXPECT_EQ(std::count_if(map.begin(), map.end(), [](std::uint8_t v) { return v != 0; }), 80425);
     EXPECT_EQ(std::accumulate(map.begin(), map.end(), 0L), 6900987L);
 }
 
-TEST(TexCoordMaps, SamplePixels)
-{
+TEST(TexCoordMaps, SamplePixels) {
     struct Case {
         int screenRow;
         int screenColumn;
@@ -125,8 +114,7 @@ TEST(TexCoordMaps, SamplePixels)
     }
 }
 
-TEST(TexCoordMaps, RowMapHoldsItsPatternTwice)
-{
+TEST(TexCoordMaps, RowMapHoldsItsPatternTwice) {
     const BuiltTexCoords& maps = BuiltTexCoordMaps();
     EXPECT_TRUE(std::equal(maps.rows.begin(), maps.rows.begin() + FrameBytes,
                            maps.rows.begin() + FrameBytes));
@@ -134,8 +122,7 @@ TEST(TexCoordMaps, RowMapHoldsItsPatternTwice)
 
 // A rounder angle unit, or rounding instead of truncation, moves dozens of
 // bytes by one and shows in the sums.
-TEST(TexCoordMaps, SumsAndRanges)
-{
+TEST(TexCoordMaps, SumsAndRanges) {
     const BuiltTexCoords& maps = BuiltTexCoordMaps();
     const auto baseEnd = maps.rows.begin() + FrameBytes;
     EXPECT_EQ(std::accumulate(maps.rows.begin(), baseEnd, 0L), 39167935L);

@@ -7,16 +7,14 @@
 
 namespace {
 
-TEST(ExpandComponent, WidensSixBitsAndDropsTheTopTwo)
-{
+TEST(ExpandComponent, WidensSixBitsAndDropsTheTopTwo) {
     struct Case {
         int stored;
         int expanded;
     };
     const Case cases[] = {
-        {0, 0},    {1, 4},    {15, 60},   {16, 65},  {31, 125}, {32, 130},
-        {48, 195}, {58, 235}, {63, 255},  {64, 0},   {65, 4},   {127, 255},
-        {128, 0},  {200, 32}, {255, 255},
+        {0, 0},    {1, 4},  {15, 60}, {16, 65},   {31, 125}, {32, 130}, {48, 195},  {58, 235},
+        {63, 255}, {64, 0}, {65, 4},  {127, 255}, {128, 0},  {200, 32}, {255, 255},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ExpandComponent(static_cast<std::uint8_t>(c.stored)), c.expanded)
@@ -27,30 +25,28 @@ TEST(ExpandComponent, WidensSixBitsAndDropsTheTopTwo)
 // A full-length block with a header that is not a picture header at all,
 // palette bytes 0, 1, 2, ... (above 63 too) and pixels that name their
 // position.
-std::vector<std::uint8_t> SampleBlock()
-{
+std::vector<std::uint8_t> SampleBlock() {
     std::vector<std::uint8_t> block(PictureBytes);
     std::memcpy(block.data(), "NOPE\x01\x00\x07\x00\xFF\x05", PictureHeaderBytes);
     for (std::size_t i = 0; i < PicturePaletteBytes; ++i) {
         block[PictureHeaderBytes + i] = static_cast<std::uint8_t>(i);
     }
     for (std::size_t i = 0; i < TextureBytes; ++i) {
-        block[PictureHeaderBytes + PicturePaletteBytes + i] = static_cast<std::uint8_t>(i * 7 + i / 256);
+        block[PictureHeaderBytes + PicturePaletteBytes + i] =
+            static_cast<std::uint8_t>(i * 7 + i / 256);
     }
     return block;
 }
 
 class DecodePictureTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         std::memset(PaletteRgb, 0xEE, sizeof PaletteRgb);
         std::memset(TextureTable, 0xEE, sizeof TextureTable);
     }
 };
 
-TEST_F(DecodePictureTest, ExpandsThePaletteAndCopiesThePixelsWhateverTheHeader)
-{
+TEST_F(DecodePictureTest, ExpandsThePaletteAndCopiesThePixelsWhateverTheHeader) {
     const std::vector<std::uint8_t> block = SampleBlock();
     ASSERT_TRUE(DecodePicture(block.data(), block.size()));
 
@@ -69,8 +65,7 @@ TEST_F(DecodePictureTest, ExpandsThePaletteAndCopiesThePixelsWhateverTheHeader)
     EXPECT_EQ(std::memcmp(TextureTable, block.data() + 778, TextureBytes), 0);
 }
 
-TEST_F(DecodePictureTest, RejectsAShortBlockAndLeavesTheTablesAlone)
-{
+TEST_F(DecodePictureTest, RejectsAShortBlockAndLeavesTheTablesAlone) {
     const std::vector<std::uint8_t> block = SampleBlock();
     EXPECT_FALSE(DecodePicture(block.data(), PictureBytes - 1));
     EXPECT_FALSE(DecodePicture(block.data(), 0));
@@ -83,8 +78,7 @@ TEST_F(DecodePictureTest, RejectsAShortBlockAndLeavesTheTablesAlone)
     }
 }
 
-TEST_F(DecodePictureTest, AcceptsALongerBlockAndUsesItsFirstPicture)
-{
+TEST_F(DecodePictureTest, AcceptsALongerBlockAndUsesItsFirstPicture) {
     std::vector<std::uint8_t> block = SampleBlock();
     block.resize(PictureBytes + 100, 0x3F);
     ASSERT_TRUE(DecodePicture(block.data(), block.size()));

@@ -7,15 +7,13 @@
 
 namespace {
 
-TEST(ScrollForTime, OneRowPer10MillisecondsWrappingAt480)
-{
+TEST(ScrollForTime, OneRowPer10MillisecondsWrappingAt480) {
     struct Case {
         std::uint32_t milliseconds;
         unsigned scroll;
     };
     const Case cases[] = {
-        {0, 0},       {9, 0},       {10, 1},      {4790, 479},
-        {4799, 479},  {4800, 0},    {4810, 1},    {4294967295u, 409},
+        {0, 0}, {9, 0}, {10, 1}, {4790, 479}, {4799, 479}, {4800, 0}, {4810, 1}, {4294967295u, 409},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ScrollForTime(c.milliseconds), c.scroll) << c.milliseconds << " ms";
@@ -25,14 +23,12 @@ TEST(ScrollForTime, OneRowPer10MillisecondsWrappingAt480)
 // Starts every test from empty tables with the renderer prepared.
 class RendererTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ClearTables();
         PrepareRenderer();
     }
 
-    static void ClearTables()
-    {
+    static void ClearTables() {
         std::memset(TextureTable, 0, sizeof TextureTable);
         std::memset(LightMap, 0, sizeof LightMap);
         std::memset(TexRowMap, 0, sizeof TexRowMap);
@@ -42,8 +38,7 @@ protected:
     }
 
     // Screen pixel (x, y) of an unscrolled frame reads texel (x & 255, y & 255).
-    static void MapScreenToTexture()
-    {
+    static void MapScreenToTexture() {
         for (int i = 0; i < 2 * FrameHeight; ++i) {
             for (int x = 0; x < FrameWidth; ++x) {
                 TexRowMap[i * FrameWidth + x] = static_cast<std::uint8_t>(i % FrameHeight);
@@ -56,16 +51,12 @@ protected:
         }
     }
 
-    static std::uint8_t& Texel(int x, int y)
-    {
-        return TextureTable[(y & 255) * 256 + (x & 255)];
-    }
+    static std::uint8_t& Texel(int x, int y) { return TextureTable[(y & 255) * 256 + (x & 255)]; }
 
     std::vector<std::uint8_t> frame = std::vector<std::uint8_t>(FrameBytes);
 };
 
-TEST_F(RendererTest, ScrollMovesThePatternDownOneRowPerStep)
-{
+TEST_F(RendererTest, ScrollMovesThePatternDownOneRowPerStep) {
     MapScreenToTexture();
     for (int row = 0; row < 256; ++row) {
         Texel(0, row) = static_cast<std::uint8_t>(row);
@@ -76,9 +67,9 @@ TEST_F(RendererTest, ScrollMovesThePatternDownOneRowPerStep)
         int baseRow;
     };
     const Case cases[] = {
-        {0, 0, 0},     {0, 479, 479}, {1, 0, 479},   {1, 1, 0},
-        {479, 0, 1},   {479, 479, 0}, {409, 408, 479}, {409, 409, 0},
-        {481, 1, 0},  // counts as 1 instead of reading past the row map
+        {0, 0, 0},     {0, 479, 479},   {1, 0, 479},   {1, 1, 0},   {479, 0, 1},
+        {479, 479, 0}, {409, 408, 479}, {409, 409, 0}, {481, 1, 0},  // counts as 1 instead of
+                                                                     // reading past the row map
     };
     for (const Case& c : cases) {
         RenderFrameAtScroll(frame.data(), c.scroll);
@@ -88,8 +79,7 @@ TEST_F(RendererTest, ScrollMovesThePatternDownOneRowPerStep)
     }
 }
 
-TEST_F(RendererTest, RowByteIsTheHighHalfOfTheTexelIndex)
-{
+TEST_F(RendererTest, RowByteIsTheHighHalfOfTheTexelIndex) {
     std::memset(TexRowMap, 2, sizeof TexRowMap);
     std::memset(TexColMap, 1, sizeof TexColMap);
     TextureTable[2 * 256 + 1] = 77;
@@ -100,8 +90,7 @@ TEST_F(RendererTest, RowByteIsTheHighHalfOfTheTexelIndex)
     }
 }
 
-TEST_F(RendererTest, WarpedPixelsFollowTheBuiltMapsAndTheScroll)
-{
+TEST_F(RendererTest, WarpedPixelsFollowTheBuiltMapsAndTheScroll) {
     BuildTexCoordMaps();
     TextureTable[171 * 256 + 60] = 1;
     RenderFrameAtScroll(frame.data(), 0);
@@ -125,8 +114,7 @@ struct NeighbourCase {
 // pair 10, the vertical pair 20. The light map is lit at row 180 + 2 * 10,
 // column 180 + 2 * 20 alone (and at its mirror image with 55, to tell the
 // two slopes apart), and only the pixel's colour at that light has a shade.
-TEST_F(RendererTest, LightComesFromTheNeighboursTwoAwayThroughTheLightWindow)
-{
+TEST_F(RendererTest, LightComesFromTheNeighboursTwoAwayThroughTheLightWindow) {
     const NeighbourCase cases[] = {
         {{100, 100}, {98, 100}, {102, 100}, {100, 98}, {100, 102}},
         // The outer band takes neighbours beyond the frame from its edge.
@@ -165,8 +153,7 @@ TEST_F(RendererTest, LightComesFromTheNeighboursTwoAwayThroughTheLightWindow)
 
 // With every slope the same, every pixel shows the light level it meets in
 // the built light map, the shade table being set to name the light.
-TEST_F(RendererTest, SlopesMeetTheBuiltLightMapOffCentre)
-{
+TEST_F(RendererTest, SlopesMeetTheBuiltLightMapOffCentre) {
     BuildLightMap();
     for (int colour = 0; colour < 256; ++colour) {
         for (int light = 0; light < 256; ++light) {
@@ -193,8 +180,7 @@ TEST_F(RendererTest, SlopesMeetTheBuiltLightMapOffCentre)
     }
 }
 
-TEST_F(RendererTest, EveryByteOfTheTargetIsWrittenTheSameWay)
-{
+TEST_F(RendererTest, EveryByteOfTheTargetIsWrittenTheSameWay) {
     BuildLightMap();
     BuildTexCoordMaps();
     for (int i = 0; i < 256; ++i) {

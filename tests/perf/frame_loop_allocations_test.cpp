@@ -25,21 +25,18 @@ std::atomic<long>* SharedCount = nullptr;
 // the scenario are not counted.
 bool Counting = false;
 
-void Count()
-{
+void Count() {
     if (Counting && SharedCount != nullptr) {
         SharedCount->fetch_add(1, std::memory_order_relaxed);
     }
 }
 
-void* Allocate(std::size_t size)
-{
+void* Allocate(std::size_t size) {
     Count();
     return std::malloc(size == 0 ? 1 : size);
 }
 
-void* AllocateAligned(std::size_t size, std::align_val_t alignment)
-{
+void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
     Count();
     const std::size_t align = static_cast<std::size_t>(alignment);
     const std::size_t rounded = (size + align - 1) / align * align;
@@ -47,8 +44,7 @@ void* AllocateAligned(std::size_t size, std::align_val_t alignment)
 }
 
 template <typename Pointer>
-Pointer OrThrow(Pointer p)
-{
+Pointer OrThrow(Pointer p) {
     if (p == nullptr) {
         throw std::bad_alloc();
     }
@@ -59,32 +55,66 @@ Pointer OrThrow(Pointer p)
 
 // Every form of the global operator new and delete, so that allocation and
 // release always pair malloc with free, also under the sanitizers.
-void* operator new(std::size_t size) { return OrThrow(Allocate(size)); }
-void* operator new[](std::size_t size) { return OrThrow(Allocate(size)); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void* operator new(std::size_t size, std::align_val_t a) { return OrThrow(AllocateAligned(size, a)); }
-void* operator new[](std::size_t size, std::align_val_t a) { return OrThrow(AllocateAligned(size, a)); }
-void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
-{
+void* operator new(std::size_t size) {
+    return OrThrow(Allocate(size));
+}
+void* operator new[](std::size_t size) {
+    return OrThrow(Allocate(size));
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return Allocate(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return Allocate(size);
+}
+void* operator new(std::size_t size, std::align_val_t a) {
+    return OrThrow(AllocateAligned(size, a));
+}
+void* operator new[](std::size_t size, std::align_val_t a) {
+    return OrThrow(AllocateAligned(size, a));
+}
+void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
     return AllocateAligned(size, a);
 }
-void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
-{
+void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
     return AllocateAligned(size, a);
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -95,16 +125,14 @@ using testdouble::When;
 
 class FrameLoopAllocationsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         void* shared = ::mmap(nullptr, sizeof(std::atomic<long>), PROT_READ | PROT_WRITE,
                               MAP_SHARED | MAP_ANONYMOUS, -1, 0);
         ASSERT_NE(shared, MAP_FAILED);
         SharedCount = new (shared) std::atomic<long>(0);
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         if (SharedCount != nullptr) {
             ::munmap(SharedCount, sizeof(std::atomic<long>));
             SharedCount = nullptr;
@@ -113,8 +141,7 @@ protected:
 
     // Heap allocations of a whole run of the screen saver that ends at the
     // frame limit.
-    long AllocationsOfRun(Script script, int frames)
-    {
+    long AllocationsOfRun(Script script, int frames) {
         SharedCount->store(0);
         script.Silent().MaxVerticalBlanks(frames);
         const testdouble::ScenarioResult result = testdouble::RunScenario(script, [] {
@@ -127,8 +154,7 @@ protected:
     }
 };
 
-TEST_F(FrameLoopAllocationsTest, HundredsOfFramesAllocateNothing)
-{
+TEST_F(FrameLoopAllocationsTest, HundredsOfFramesAllocateNothing) {
     struct Case {
         const char* what;
         Script script;

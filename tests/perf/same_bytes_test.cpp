@@ -18,15 +18,13 @@
 
 namespace {
 
-std::vector<std::uint8_t> EmbeddedPicture()
-{
+std::vector<std::uint8_t> EmbeddedPicture() {
     std::ifstream file(GLORP_PICTURE_FILE, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), {}};
 }
 
 // A picture block with random pixels and a palette of the given stored bytes.
-std::vector<std::uint8_t> Picture(const std::vector<std::uint8_t>& storedPalette, unsigned seed)
-{
+std::vector<std::uint8_t> Picture(const std::vector<std::uint8_t>& storedPalette, unsigned seed) {
     std::vector<std::uint8_t> block(PictureBytes, 0);
     std::memcpy(block.data(), "RIX3", 4);
     std::copy(storedPalette.begin(), storedPalette.end(), block.begin() + PictureHeaderBytes);
@@ -39,8 +37,7 @@ std::vector<std::uint8_t> Picture(const std::vector<std::uint8_t>& storedPalette
 
 using PaletteMaker = std::uint8_t (*)(int component, std::mt19937& random);
 
-std::vector<std::uint8_t> StoredPalette(PaletteMaker make, unsigned seed)
-{
+std::vector<std::uint8_t> StoredPalette(PaletteMaker make, unsigned seed) {
     std::mt19937 random(seed);
     std::vector<std::uint8_t> palette(PicturePaletteBytes);
     for (std::size_t i = 0; i < palette.size(); ++i) {
@@ -54,8 +51,7 @@ struct Case {
     std::vector<std::uint8_t> picture;
 };
 
-std::vector<Case> Pictures()
-{
+std::vector<Case> Pictures() {
     std::vector<Case> cases;
     cases.push_back({"embedded", EmbeddedPicture()});
     const struct {
@@ -63,19 +59,30 @@ std::vector<Case> Pictures()
         PaletteMaker make;
     } palettes[] = {
         // Any stored byte, bits 6 and 7 included.
-        {"random bytes", [](int, std::mt19937& r) { return static_cast<std::uint8_t>(r()); }},
+        {"random bytes",
+         [](int, std::mt19937& r) {
+             return static_cast<std::uint8_t>(r());
+         }},
         // Eight colours, each repeated 32 times: ties everywhere.
         {"eight colours repeated",
-         [](int c, std::mt19937&) { return static_cast<std::uint8_t>((c / 3 % 8) * 9 + c % 3); }},
+         [](int c, std::mt19937&) {
+             return static_cast<std::uint8_t>((c / 3 % 8) * 9 + c % 3);
+         }},
         // Only the darkest and brightest components, in random mixes.
-        {"extremes", [](int, std::mt19937& r) { return static_cast<std::uint8_t>(r() % 2 * 63); }},
+        {"extremes",
+         [](int, std::mt19937& r) {
+             return static_cast<std::uint8_t>(r() % 2 * 63);
+         }},
         // A handful of near-white colours among black ones: long searches.
         {"sparse near white",
          [](int c, std::mt19937& r) {
              return static_cast<std::uint8_t>(c / 3 % 37 == 5 ? 55 + r() % 9 : 0);
          }},
         // A single colour everywhere: every entry is index 0.
-        {"one colour", [](int, std::mt19937&) { return std::uint8_t{40}; }},
+        {"one colour",
+         [](int, std::mt19937&) {
+             return std::uint8_t{40};
+         }},
     };
     unsigned seed = 1;
     for (const auto& palette : palettes) {
@@ -86,16 +93,14 @@ std::vector<Case> Pictures()
 }
 
 // The first differing index, or -1.
-long FirstDifference(const std::uint8_t* ours, const std::uint8_t* theirs, std::size_t size)
-{
+long FirstDifference(const std::uint8_t* ours, const std::uint8_t* theirs, std::size_t size) {
     const auto [a, b] = std::mismatch(ours, ours + size, theirs);
     return a == ours + size ? -1 : static_cast<long>(a - ours);
 }
 
 class SameBytesTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         reference = std::make_unique<baseline::Tables>();
         baseline::BuildLightMap(*reference);
         baseline::BuildTexCoordMaps(*reference);
@@ -107,8 +112,7 @@ protected:
 
 std::unique_ptr<baseline::Tables> SameBytesTest::reference;
 
-TEST_F(SameBytesTest, MapsMatchOverTablesThatHeldOtherBytes)
-{
+TEST_F(SameBytesTest, MapsMatchOverTablesThatHeldOtherBytes) {
     std::memset(LightMap, 0xA5, sizeof LightMap);
     std::memset(TexRowMap, 0xA5, sizeof TexRowMap);
     std::memset(TexColMap, 0xA5, sizeof TexColMap);
@@ -119,8 +123,7 @@ TEST_F(SameBytesTest, MapsMatchOverTablesThatHeldOtherBytes)
     EXPECT_EQ(FirstDifference(TexColMap, reference->texColMap, sizeof TexColMap), -1);
 }
 
-TEST_F(SameBytesTest, ColourTablesAndFramesMatchForEveryPicture)
-{
+TEST_F(SameBytesTest, ColourTablesAndFramesMatchForEveryPicture) {
     BuildLightMap();
     BuildTexCoordMaps();
     PrepareRenderer();

@@ -40,7 +40,9 @@ protected:
     }
 
     static Rgb Colour(int index) {
-        const auto expand = [](int stored) { return (stored << 2) | (stored >> 4); };
+        const auto expand = [](int stored) {
+            return (stored << 2) | (stored >> 4);
+        };
         return {expand(Stored(index, 0)), expand(Stored(index, 1)), expand(Stored(index, 2))};
     }
 
@@ -85,8 +87,8 @@ protected:
 TEST_F(Picture, HasTheRix3Layout) {
     ASSERT_EQ(block.size(), BlockBytes);
     const std::vector<std::uint8_t> header(block.begin(), block.begin() + PaletteOffset);
-    EXPECT_EQ(header, (std::vector<std::uint8_t>{'R', 'I', 'X', '3', 0x00, 0x01, 0x00, 0x01,
-                                                 0xAF, 0x00}));
+    EXPECT_EQ(header,
+              (std::vector<std::uint8_t>{'R', 'I', 'X', '3', 0x00, 0x01, 0x00, 0x01, 0xAF, 0x00}));
 }
 
 TEST_F(Picture, PaletteHas256DistinctColoursWithComponentsFrom1To58) {
@@ -129,8 +131,10 @@ TEST_F(Picture, UsesEveryIndex) {
 TEST_F(Picture, GreenTowardsTheCornersBlueAndWhiteInTheMiddle) {
     ASSERT_EQ(block.size(), BlockBytes);
     constexpr int Corner = 48;
-    for (const auto& [x, y] : {std::pair{0, 0}, {Size - Corner, 0}, {0, Size - Corner},
-                              {Size - Corner, Size - Corner}}) {
+    for (const auto& [x, y] : {std::pair{0, 0},
+                               {Size - Corner, 0},
+                               {0, Size - Corner},
+                               {Size - Corner, Size - Corner}}) {
         const Rgb corner = Average(x, y, Corner);
         EXPECT_GT(corner.green, corner.red * 3 / 2) << "corner at " << x << ", " << y;
         EXPECT_GT(corner.green, corner.blue * 3 / 2) << "corner at " << x << ", " << y;

@@ -52,8 +52,8 @@ protected:
         windowClass.lpfnWndProc = PlainProc;
         windowClass.lpszClassName = "Test";
         RegisterClassA(&windowClass);
-        window = CreateWindowExA(0, "Test", "", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr,
-                                 nullptr, nullptr);
+        window = CreateWindowExA(0, "Test", "", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr, nullptr,
+                                 nullptr);
         GUID guid = MonitorGuid(0);
         ASSERT_EQ(DirectDrawCreateEx(&guid, reinterpret_cast<LPVOID*>(&directDraw),
                                      IID_IDirectDraw7, nullptr),
@@ -91,10 +91,9 @@ protected:
     }
 
     void ReleaseAll() {
-        for (IUnknown** object : {reinterpret_cast<IUnknown**>(&primary),
-                                  reinterpret_cast<IUnknown**>(&back),
-                                  reinterpret_cast<IUnknown**>(&palette),
-                                  reinterpret_cast<IUnknown**>(&directDraw)}) {
+        for (IUnknown** object :
+             {reinterpret_cast<IUnknown**>(&primary), reinterpret_cast<IUnknown**>(&back),
+              reinterpret_cast<IUnknown**>(&palette), reinterpret_cast<IUnknown**>(&directDraw)}) {
             if (*object != nullptr) {
                 (*object)->Release();
                 *object = nullptr;
@@ -138,16 +137,16 @@ TEST_F(DirectDraw, EnumerationReportsTheGuidlessEntryFirstThenEveryMonitor) {
 TEST_F(DirectDraw, CreationNeedsAKnownGuidAndTheDirectDraw7Interface) {
     GUID unknown = MonitorGuid(9);
     IDirectDraw7* other = reinterpret_cast<IDirectDraw7*>(0x1);
-    EXPECT_EQ(DirectDrawCreateEx(&unknown, reinterpret_cast<LPVOID*>(&other), IID_IDirectDraw7,
-                                 nullptr),
-              DDERR_INVALIDDIRECTDRAWGUID);
+    EXPECT_EQ(
+        DirectDrawCreateEx(&unknown, reinterpret_cast<LPVOID*>(&other), IID_IDirectDraw7, nullptr),
+        DDERR_INVALIDDIRECTDRAWGUID);
     EXPECT_EQ(other, nullptr);
     GUID known = MonitorGuid(0);
     GUID wrongInterface = IID_IDirectDraw7;
     wrongInterface.Data1 ^= 1;
-    EXPECT_EQ(DirectDrawCreateEx(&known, reinterpret_cast<LPVOID*>(&other), wrongInterface,
-                                 nullptr),
-              DDERR_INVALIDPARAMS);
+    EXPECT_EQ(
+        DirectDrawCreateEx(&known, reinterpret_cast<LPVOID*>(&other), wrongInterface, nullptr),
+        DDERR_INVALIDPARAMS);
 }
 
 TEST_F(DirectDraw, CooperativeLevelsMustBeConsistentAndNamingALiveWindow) {
@@ -157,14 +156,13 @@ TEST_F(DirectDraw, CooperativeLevelsMustBeConsistentAndNamingALiveWindow) {
         HRESULT expected;
     };
     const HWND dead = reinterpret_cast<HWND>(99);
-    for (const Case& c : {Case{window, DDSCL_FULLSCREEN, DDERR_INVALIDPARAMS},
-                          Case{window, DDSCL_EXCLUSIVE, DDERR_INVALIDPARAMS},
-                          Case{window, DDSCL_NORMAL | DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN,
-                               DDERR_INVALIDPARAMS},
-                          Case{window, 0, DDERR_INVALIDPARAMS},
-                          Case{dead, 0x13, DDERR_INVALIDPARAMS},
-                          Case{nullptr, 0x291, DDERR_INVALIDPARAMS},
-                          Case{window, 0x291, DD_OK}, Case{nullptr, DDSCL_NORMAL, DD_OK}}) {
+    for (const Case& c :
+         {Case{window, DDSCL_FULLSCREEN, DDERR_INVALIDPARAMS},
+          Case{window, DDSCL_EXCLUSIVE, DDERR_INVALIDPARAMS},
+          Case{window, DDSCL_NORMAL | DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN, DDERR_INVALIDPARAMS},
+          Case{window, 0, DDERR_INVALIDPARAMS}, Case{dead, 0x13, DDERR_INVALIDPARAMS},
+          Case{nullptr, 0x291, DDERR_INVALIDPARAMS}, Case{window, 0x291, DD_OK},
+          Case{nullptr, DDSCL_NORMAL, DD_OK}}) {
         EXPECT_EQ(directDraw->SetCooperativeLevel(c.window, c.flags), c.expected)
             << std::hex << c.flags;
     }
@@ -237,7 +235,8 @@ TEST_F(DirectDraw, BltCopiesExactlyTheRectangleAndShowsThePrimary) {
     for (int y = 0; y < 480; ++y) {
         for (int x = 0; x < 640; ++x) {
             const bool inside = x >= 2 && x < 638 && y >= 2 && y < 478;
-            const std::uint8_t expected = inside ? static_cast<std::uint8_t>(1 + (y * 640 + x) % 251) : 0;
+            const std::uint8_t expected =
+                inside ? static_cast<std::uint8_t>(1 + (y * 640 + x) % 251) : 0;
             wrong += shown.pixels[y * 640 + x] != expected;
         }
     }
@@ -261,9 +260,9 @@ TEST_F(DirectDraw, PalettesAreHeldByTheirSurfaceAndShownWithIt) {
     for (int i = 0; i < 256; ++i) {
         entries[i] = PALETTEENTRY{static_cast<BYTE>(i), 1, 2, 0};
     }
-    ASSERT_EQ(directDraw->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, entries, &palette,
-                                        nullptr),
-              DD_OK);
+    ASSERT_EQ(
+        directDraw->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, entries, &palette, nullptr),
+        DD_OK);
     ASSERT_EQ(primary->SetPalette(palette), DD_OK);
     const testdouble::ShownFrame& shown = testdouble::Shown(0);
     ASSERT_TRUE(shown.hasPalette);

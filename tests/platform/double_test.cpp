@@ -52,10 +52,9 @@ HWND OpenWindow() {
     windowClass.lpszClassName = "Glorp 1.1";
     windowClass.lpszMenuName = "Glorp 1.1";
     RegisterClassA(&windowClass);
-    const HWND window = CreateWindowExA(0, "Glorp 1.1", "Glorp 1.1", WS_POPUP, 0, 0,
-                                        GetSystemMetrics(SM_CXSCREEN),
-                                        GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr,
-                                        GetModuleHandleA(nullptr), nullptr);
+    const HWND window = CreateWindowExA(
+        0, "Glorp 1.1", "Glorp 1.1", WS_POPUP, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+        GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     ShowWindow(window, SW_SHOWDEFAULT);
     return window;
 }
@@ -135,31 +134,34 @@ int MiniProgram() {
 
 TEST(Scenario, LogsEveryCallWithItsArgumentsAndReturnsTheBodysResult) {
     const auto result = testdouble::RunScenario(
-        Script().Monitors({MonitorGuid(0), MonitorGuid(1)})
+        Script()
+            .Monitors({MonitorGuid(0), MonitorGuid(1)})
             .KeyDown(testdouble::VK_SPACE, When::At(Call("WaitForVerticalBlank").Nth(2))),
         MiniProgram);
     EXPECT_EQ(result.ending, Ending::Returned) << result.Text();
     EXPECT_EQ(result.exitCode, 3);
     EXPECT_EQ(result.liveObjects, 0);
-    for (const char* line : {
-             R"(RegisterClassA style=0x3 class="Glorp 1.1" menu="Glorp 1.1" cursor=0)",
-             R"(CreateWindowExA exStyle=0x0 class="Glorp 1.1" title="Glorp 1.1" style=0x80000000 x=0 y=0 width=1920 height=1080 parent=0)",
-             "ShowWindow hwnd=1 command=10",
-             "WindowProc hwnd=1 message=0x6 wParam=0x1 lParam=0x0",
-             "DirectDrawEnumerateExA flags=0x1",
-             "DirectDrawCreateEx device=1 guid={67C10001-0000-4000-8000-000000000000}",
-             "SetCooperativeLevel directDraw device=0 hwnd=1 flags=0x13",
-             "SetCooperativeLevel directDraw device=1 hwnd=1 flags=0x291",
-             "SetDisplayMode directDraw device=1 width=640 height=480 bpp=8 refresh=0 flags=0x0",
-             "CreateSurface directDraw device=0 flags=0x1 caps=0x200 width=0 height=0",
-             "CreateSurface directDraw device=0 flags=0x7 caps=0x840 width=640 height=480",
-             "WaitForVerticalBlank directDraw device=0 flags=0x1",
-             "Blt primarySurface device=1 dst=(2,2,638,478) src=backSurface srcRect=(2,2,638,478) flags=0x0",
-             "PostMessageA hwnd=1 message=0x2 wParam=0x0 lParam=0x0",
-             "PostQuitMessage exitCode=3",
-             "Release backSurface device=0",
-             "Release directDraw device=1",
-         }) {
+    for (
+        const char* line : {
+            R"(RegisterClassA style=0x3 class="Glorp 1.1" menu="Glorp 1.1" cursor=0)",
+            R"(CreateWindowExA exStyle=0x0 class="Glorp 1.1" title="Glorp 1.1" style=0x80000000 x=0 y=0 width=1920 height=1080 parent=0)",
+            "ShowWindow hwnd=1 command=10",
+            "WindowProc hwnd=1 message=0x6 wParam=0x1 lParam=0x0",
+            "DirectDrawEnumerateExA flags=0x1",
+            "DirectDrawCreateEx device=1 guid={67C10001-0000-4000-8000-000000000000}",
+            "SetCooperativeLevel directDraw device=0 hwnd=1 flags=0x13",
+            "SetCooperativeLevel directDraw device=1 hwnd=1 flags=0x291",
+            "SetDisplayMode directDraw device=1 width=640 height=480 bpp=8 refresh=0 flags=0x0",
+            "CreateSurface directDraw device=0 flags=0x1 caps=0x200 width=0 height=0",
+            "CreateSurface directDraw device=0 flags=0x7 caps=0x840 width=640 height=480",
+            "WaitForVerticalBlank directDraw device=0 flags=0x1",
+            "Blt primarySurface device=1 dst=(2,2,638,478) src=backSurface srcRect=(2,2,638,478) "
+            "flags=0x0",
+            "PostMessageA hwnd=1 message=0x2 wParam=0x0 lParam=0x0",
+            "PostQuitMessage exitCode=3",
+            "Release backSurface device=0",
+            "Release directDraw device=1",
+        }) {
         EXPECT_TRUE(result.Has(line)) << line << "\n" << result.Text();
     }
     // The key came at the second wait and was handled before the next frame.

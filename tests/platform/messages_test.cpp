@@ -157,19 +157,19 @@ TEST_P(ShowCommands, ActivatingCommandsSendWmActivateAtOnce) {
     EXPECT_TRUE(Messages.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryShowingCommand, ShowCommands,
-    ::testing::Values(ShowCase{SW_SHOWDEFAULT, true, WA_ACTIVE},
-                      ShowCase{SW_SHOWNORMAL, true, WA_ACTIVE},
-                      ShowCase{SW_SHOW, true, WA_ACTIVE},
-                      ShowCase{SW_SHOWMAXIMIZED, true, WA_ACTIVE},
-                      ShowCase{SW_RESTORE, true, WA_ACTIVE},
-                      ShowCase{SW_SHOWMINIMIZED, true, 0x10000 | WA_ACTIVE},
-                      ShowCase{SW_SHOWNA, false, 0}, ShowCase{SW_SHOWNOACTIVATE, false, 0},
-                      ShowCase{SW_SHOWMINNOACTIVE, false, 0}),
-    [](const ::testing::TestParamInfo<ShowCase>& info) {
-        return "Command" + std::to_string(info.param.command);
-    });
+INSTANTIATE_TEST_SUITE_P(EveryShowingCommand, ShowCommands,
+                         ::testing::Values(ShowCase{SW_SHOWDEFAULT, true, WA_ACTIVE},
+                                           ShowCase{SW_SHOWNORMAL, true, WA_ACTIVE},
+                                           ShowCase{SW_SHOW, true, WA_ACTIVE},
+                                           ShowCase{SW_SHOWMAXIMIZED, true, WA_ACTIVE},
+                                           ShowCase{SW_RESTORE, true, WA_ACTIVE},
+                                           ShowCase{SW_SHOWMINIMIZED, true, 0x10000 | WA_ACTIVE},
+                                           ShowCase{SW_SHOWNA, false, 0},
+                                           ShowCase{SW_SHOWNOACTIVATE, false, 0},
+                                           ShowCase{SW_SHOWMINNOACTIVE, false, 0}),
+                         [](const ::testing::TestParamInfo<ShowCase>& info) {
+                             return "Command" + std::to_string(info.param.command);
+                         });
 
 TEST_F(Messaging, HidingOrMinimisingTheActiveWindowDeactivatesIt) {
     for (int command : {SW_HIDE, SW_MINIMIZE}) {
@@ -227,14 +227,14 @@ TEST_F(Messaging, AUserCloseWaitsInTheQueueThroughAPeekForOtherMessages) {
 
 TEST_F(Messaging, CreationFailsWhenWmCreateSaysSo) {
     CreateResult = -1;
-    EXPECT_EQ(CreateWindowExA(0, "Test", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr,
-                              nullptr),
-              nullptr);
+    EXPECT_EQ(
+        CreateWindowExA(0, "Test", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
+        nullptr);
     EXPECT_EQ(Numbers(), (std::vector<UINT>{WM_CREATE, WM_DESTROY}));
     // An unknown class and a second registration fail too.
-    EXPECT_EQ(CreateWindowExA(0, "Nope", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr,
-                              nullptr),
-              nullptr);
+    EXPECT_EQ(
+        CreateWindowExA(0, "Nope", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
+        nullptr);
     WNDCLASSA again{};
     again.lpfnWndProc = RecordingProc;
     again.lpszClassName = "TEST";
@@ -251,12 +251,12 @@ TEST_F(Messaging, KeysAndMovesBecomeQueuedMessagesForTheShownWindow) {
     Drain();
     // The cursor query is sent as the pointer input arrives, ahead of the
     // queued pointer messages.
-    ASSERT_EQ(Numbers(), (std::vector<UINT>{WM_SETCURSOR, WM_SETCURSOR, WM_KEYDOWN,
-                                            WM_SYSKEYDOWN, WM_MOUSEMOVE, WM_LBUTTONDOWN}));
+    ASSERT_EQ(Numbers(), (std::vector<UINT>{WM_SETCURSOR, WM_SETCURSOR, WM_KEYDOWN, WM_SYSKEYDOWN,
+                                            WM_MOUSEMOVE, WM_LBUTTONDOWN}));
     EXPECT_EQ(LOWORD(Messages[0].lParam), HTCLIENT);
     EXPECT_EQ(HIWORD(Messages[0].lParam), WM_MOUSEMOVE);
     EXPECT_EQ(Messages[2].wParam, 0x41u);
-    EXPECT_EQ(Messages[2].lParam & 0xFFFF, 1);            // repeat count
+    EXPECT_EQ(Messages[2].lParam & 0xFFFF, 1);             // repeat count
     EXPECT_NE(Messages[3].lParam & (LPARAM{1} << 29), 0);  // Alt context
     // Coordinates travel as 16-bit words: -1 is 0xFFFF, 70000 wraps.
     EXPECT_EQ(Messages[4].lParam, MAKELPARAM(0xFFFF, 70000 & 0xFFFF));

@@ -18,15 +18,13 @@ struct CommandLineCase {
     bool endsAtOnce;
 };
 
-void PrintTo(const CommandLineCase& c, std::ostream* out)
-{
+void PrintTo(const CommandLineCase& c, std::ostream* out) {
     *out << '"' << c.commandLine << '"';
 }
 
 class CommandLineTest : public testing::TestWithParam<CommandLineCase> {};
 
-TEST_P(CommandLineTest, EndsAtOnceOrStartsTheRun)
-{
+TEST_P(CommandLineTest, EndsAtOnceOrStartsTheRun) {
     Script script;
     script.Fail(Call("CreateWindowExA"), 0);
 

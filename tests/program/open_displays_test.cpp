@@ -23,8 +23,7 @@ using testdouble::Script;
 // The five opening steps of a device, as the log shows them.
 enum Step { Create, Cooperate, Mode, Primary, Back, StepCount };
 
-std::vector<std::string> StepCalls(int device, int through)
-{
+std::vector<std::string> StepCalls(int device, int through) {
     const std::string d = " device=" + std::to_string(device);
     const std::vector<std::string> all = {
         "DirectDrawCreateEx" + d, "SetCooperativeLevel directDraw" + d,
@@ -35,8 +34,7 @@ std::vector<std::string> StepCalls(int device, int through)
 
 // What a device holds after its steps up to `through` succeeded, in the order
 // of release: primary surface, back surface, DirectDraw object.
-std::vector<std::string> ReleaseCalls(int device, int through)
-{
+std::vector<std::string> ReleaseCalls(int device, int through) {
     const std::string d = " device=" + std::to_string(device);
     std::vector<std::string> calls;
     if (through >= Primary) {
@@ -52,8 +50,7 @@ std::vector<std::string> ReleaseCalls(int device, int through)
 }
 
 // The window and every device, each with the picture's palette installed.
-bool OpenWithPicturePalette()
-{
+bool OpenWithPicturePalette() {
     PALETTEENTRY entries[256] = {};
     if (!OpenWindowAndDisplays() || !LoadImageResource(entries)) {
         return false;
@@ -68,28 +65,24 @@ struct OpenFailureCase {
     const char* text;
 };
 
-std::string Describe(const OpenFailureCase& c)
-{
+std::string Describe(const OpenFailureCase& c) {
     static const char* const names[] = {"Create", "Cooperate", "Mode", "Primary", "Back"};
     return std::string(names[c.step]) + "OnDevice" + std::to_string(c.device);
 }
 
-void PrintTo(const OpenFailureCase& c, std::ostream* out)
-{
+void PrintTo(const OpenFailureCase& c, std::ostream* out) {
     *out << Describe(c);
 }
 
 class OpenFailureTest : public testing::TestWithParam<OpenFailureCase> {};
 
-TEST_P(OpenFailureTest, ReleasesEverythingThenReportsAndDestroysTheWindow)
-{
+TEST_P(OpenFailureTest, ReleasesEverythingThenReportsAndDestroysTheWindow) {
     const OpenFailureCase c = GetParam();
     static const char* const callNames[] = {"DirectDrawCreateEx", "SetCooperativeLevel",
                                             "SetDisplayMode", "CreateSurface", "CreateSurface"};
     Script script;
     script.Monitors({MonitorGuid(0), MonitorGuid(1), MonitorGuid(2)})
-        .Fail(Call(callNames[c.step]).Device(c.device).Nth(c.step == Back ? 2 : 1),
-              DDERR_GENERIC);
+        .Fail(Call(callNames[c.step]).Device(c.device).Nth(c.step == Back ? 2 : 1), DDERR_GENERIC);
 
     const ScenarioResult result = programtest::RunProgram(script);
 
@@ -147,8 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                     OpenFailureCase{1, Back, "CreateSurface FAILED"}),
     [](const testing::TestParamInfo<OpenFailureCase>& info) { return Describe(info.param); });
 
-TEST(OpenDisplays, OpensEveryDeviceWithAGuidInEnumerationOrder)
-{
+TEST(OpenDisplays, OpensEveryDeviceWithAGuidInEnumerationOrder) {
     Script script;
     script.Monitors({MonitorGuid(0), MonitorGuid(1), MonitorGuid(2)});
 
@@ -166,13 +158,13 @@ TEST(OpenDisplays, OpensEveryDeviceWithAGuidInEnumerationOrder)
                                " guid=" + testdouble::GuidText(MonitorGuid(device))))
             << result.Text();
         // Device 0 lets Ctrl+Alt+Del through; the others get device windows.
-        EXPECT_TRUE(result.Has("SetCooperativeLevel directDraw" + d + " hwnd=1 flags=" +
-                               (device == 0 ? "0x13" : "0x291")))
+        EXPECT_TRUE(result.Has("SetCooperativeLevel directDraw" + d +
+                               " hwnd=1 flags=" + (device == 0 ? "0x13" : "0x291")))
             << result.Text();
         EXPECT_TRUE(result.Has("SetDisplayMode directDraw" + d +
                                " width=640 height=480 bpp=8 refresh=0 flags=0x0"));
-        EXPECT_TRUE(result.Has("CreateSurface directDraw" + d +
-                               " flags=0x1 caps=0x200 width=0 height=0"))
+        EXPECT_TRUE(
+            result.Has("CreateSurface directDraw" + d + " flags=0x1 caps=0x200 width=0 height=0"))
             << result.Text();
         EXPECT_TRUE(result.Has("CreateSurface directDraw" + d +
                                " flags=0x7 caps=0x840 width=640 height=480"));
@@ -180,8 +172,7 @@ TEST(OpenDisplays, OpensEveryDeviceWithAGuidInEnumerationOrder)
     EXPECT_EQ(result.liveObjects, 9);
 }
 
-TEST(InstallPalette, GivesEveryDeviceItsOwnPaletteWithThePictureColours)
-{
+TEST(InstallPalette, GivesEveryDeviceItsOwnPaletteWithThePictureColours) {
     Script script;
     script.Monitors({MonitorGuid(0), MonitorGuid(1)});
 
@@ -218,8 +209,7 @@ TEST(InstallPalette, GivesEveryDeviceItsOwnPaletteWithThePictureColours)
     EXPECT_EQ(result.liveObjects, 8);
 }
 
-TEST(InstallPalette, FailedCreationStillAttachesTheNullEntry)
-{
+TEST(InstallPalette, FailedCreationStillAttachesTheNullEntry) {
     Script script;
     script.Fail(Call("CreatePalette"), DDERR_OUTOFMEMORY);
 
@@ -237,8 +227,7 @@ TEST(InstallPalette, FailedCreationStillAttachesTheNullEntry)
     EXPECT_EQ(result.Count("SetPalette primarySurface device=0 palette=null"), 1) << result.Text();
 }
 
-TEST(ReleaseDisplays, ReleasesEachObjectOnceHoweverOftenCalled)
-{
+TEST(ReleaseDisplays, ReleasesEachObjectOnceHoweverOftenCalled) {
     Script script;
     script.Monitors({MonitorGuid(0), MonitorGuid(1)});
 
@@ -253,20 +242,19 @@ TEST(ReleaseDisplays, ReleasesEachObjectOnceHoweverOftenCalled)
     });
 
     ASSERT_EQ(result.ending, Ending::Returned) << result.Text();
-    EXPECT_EQ(CallsOf(result, {"Release"}),
-              (std::vector<std::string>{
-                  "Release primarySurface device=0", "Release backSurface device=0",
-                  "Release palette device=0", "Release directDraw device=0",
-                  "Release primarySurface device=1", "Release backSurface device=1",
-                  "Release palette device=1", "Release directDraw device=1"}))
+    EXPECT_EQ(
+        CallsOf(result, {"Release"}),
+        (std::vector<std::string>{"Release primarySurface device=0", "Release backSurface device=0",
+                                  "Release palette device=0", "Release directDraw device=0",
+                                  "Release primarySurface device=1", "Release backSurface device=1",
+                                  "Release palette device=1", "Release directDraw device=1"}))
         << result.Text();
     // The second call makes no call at all.
     EXPECT_EQ(result.log.back(), "released") << result.Text();
     EXPECT_EQ(result.liveObjects, 0);
 }
 
-TEST(ReleaseDisplays, MakesNoCallWithoutDevices)
-{
+TEST(ReleaseDisplays, MakesNoCallWithoutDevices) {
     Script script;
     script.Monitors(std::vector<testdouble::Monitor>{});
 

@@ -25,8 +25,7 @@ using testdouble::Script;
 
 constexpr DWORD ClockAtStart = 123456;
 
-std::vector<GUID> Guids(int count)
-{
+std::vector<GUID> Guids(int count) {
     std::vector<GUID> guids;
     for (int i = 0; i < count; ++i) {
         guids.push_back(MonitorGuid(i));
@@ -34,8 +33,7 @@ std::vector<GUID> Guids(int count)
     return guids;
 }
 
-Script WithMonitors(int count)
-{
+Script WithMonitors(int count) {
     Script script;
     std::vector<testdouble::Monitor> monitors;
     for (const GUID& guid : Guids(count)) {
@@ -46,16 +44,14 @@ Script WithMonitors(int count)
 }
 
 // The frame the effect gives for the scripted clock.
-const std::uint8_t* ExpectedFrame()
-{
+const std::uint8_t* ExpectedFrame() {
     static std::uint8_t frame[FrameBytes];
     RenderFrameAtScroll(frame, ScrollForTime(ClockAtStart));
     return frame;
 }
 
 // Whether the presented part of what device shows is the expected frame.
-bool ShowsExpectedFrame(int device)
-{
+bool ShowsExpectedFrame(int device) {
     const testdouble::ShownFrame& shown = testdouble::Shown(device);
     if (shown.pixels == nullptr || shown.width != FrameWidth || shown.height != FrameHeight) {
         return false;
@@ -78,15 +74,13 @@ struct RenderCase {
     int showsFrame;  // bit d: device d shows the new frame; with no device, bit 0: staged
 };
 
-void PrintTo(const RenderCase& c, std::ostream* out)
-{
+void PrintTo(const RenderCase& c, std::ostream* out) {
     *out << c.name;
 }
 
 class RenderToDevicesTest : public testing::TestWithParam<RenderCase> {};
 
-TEST_P(RenderToDevicesTest, RendersOnceAndFillsEveryLockedSurface)
-{
+TEST_P(RenderToDevicesTest, RendersOnceAndFillsEveryLockedSurface) {
     const RenderCase c = GetParam();
     Script script = WithMonitors(c.devices);
     if (c.failingLock >= 0) {
@@ -121,21 +115,29 @@ INSTANTIATE_TEST_SUITE_P(
     Devices, RenderToDevicesTest,
     testing::Values(
         // One device: the frame is computed inside the lock.
-        RenderCase{"One", 1, -1,
+        RenderCase{"One",
+                   1,
+                   -1,
                    {"Lock backSurface device=0", "timeGetTime", "Unlock backSurface device=0"},
                    0b1},
         // A failed lock skips rendering and unlocking for this frame.
         RenderCase{"OneLockFails", 1, 0, {"Lock backSurface device=0"}, 0b0},
         // Several devices: computed once, before any lock, then copied.
-        RenderCase{"Two", 2, -1,
+        RenderCase{"Two",
+                   2,
+                   -1,
                    {"timeGetTime", "Lock backSurface device=0", "Unlock backSurface device=0",
                     "Lock backSurface device=1", "Unlock backSurface device=1"},
                    0b11},
-        RenderCase{"TwoSecondLockFails", 2, 1,
+        RenderCase{"TwoSecondLockFails",
+                   2,
+                   1,
                    {"timeGetTime", "Lock backSurface device=0", "Unlock backSurface device=0",
                     "Lock backSurface device=1"},
                    0b01},
-        RenderCase{"TwoFirstLockFails", 2, 0,
+        RenderCase{"TwoFirstLockFails",
+                   2,
+                   0,
                    {"timeGetTime", "Lock backSurface device=0", "Lock backSurface device=1",
                     "Unlock backSurface device=1"},
                    0b10},
@@ -150,23 +152,19 @@ public:
     static constexpr std::uint8_t Untouched = 0xEE;
 
     explicit PitchedSurface(int pitch)
-        : pitch_(pitch), bytes_(static_cast<std::size_t>(pitch) * FrameHeight, Untouched)
-    {
-    }
+        : pitch_(pitch), bytes_(static_cast<std::size_t>(pitch) * FrameHeight, Untouched) {}
 
     ULONG AddRef() override { return 1; }
     ULONG Release() override { return 1; }
     HRESULT Blt(RECT*, IDirectDrawSurface7*, RECT*, DWORD, DDBLTFX*) override { return DD_OK; }
-    HRESULT Lock(RECT*, DDSURFACEDESC2* description, DWORD, HANDLE) override
-    {
+    HRESULT Lock(RECT*, DDSURFACEDESC2* description, DWORD, HANDLE) override {
         description->lpSurface = bytes_.data();
         description->lPitch = pitch_;
         return DD_OK;
     }
     HRESULT Restore() override { return DD_OK; }
     HRESULT SetPalette(IDirectDrawPalette*) override { return DD_OK; }
-    HRESULT Unlock(RECT*) override
-    {
+    HRESULT Unlock(RECT*) override {
         ++unlocks_;
         return DD_OK;
     }
@@ -174,8 +172,7 @@ public:
     // Rows at least a frame row wide hold the frame row by row, with the
     // bytes past each row untouched; narrower rows cannot hold a frame, and
     // nothing is written. The surface is unlocked either way.
-    bool HoldsFrameAsExpected(const std::uint8_t* frame) const
-    {
+    bool HoldsFrameAsExpected(const std::uint8_t* frame) const {
         if (unlocks_ != 1) {
             return false;
         }
@@ -202,8 +199,7 @@ private:
 
 class SurfacePitchTest : public testing::TestWithParam<std::vector<int>> {};
 
-TEST_P(SurfacePitchTest, FrameRowsFollowTheReportedPitch)
-{
+TEST_P(SurfacePitchTest, FrameRowsFollowTheReportedPitch) {
     const std::vector<int> pitches = GetParam();
     Script script;
     script.Clock(ClockAtStart);
@@ -253,15 +249,13 @@ struct BlitCase {
     std::vector<std::string> device0Calls;
 };
 
-void PrintTo(const BlitCase& c, std::ostream* out)
-{
+void PrintTo(const BlitCase& c, std::ostream* out) {
     *out << c.name;
 }
 
 class PresentToDevicesTest : public testing::TestWithParam<BlitCase> {};
 
-TEST_P(PresentToDevicesTest, FollowsTheBlitStates)
-{
+TEST_P(PresentToDevicesTest, FollowsTheBlitStates) {
     const BlitCase c = GetParam();
     Script script = WithMonitors(2);
     script.Results(Call("Blt").Device(0), c.blits)
@@ -284,8 +278,8 @@ TEST_P(PresentToDevicesTest, FollowsTheBlitStates)
     expected.push_back("Blt primarySurface device=1");
     EXPECT_EQ(CallsOf(result, {"Blt", "Restore"}), expected) << result.Text();
     for (const std::string& blit : result.Lines("Blt ")) {
-        EXPECT_TRUE(blit.ends_with(
-            " dst=(2,2,638,478) src=backSurface srcRect=(2,2,638,478) flags=0x0"))
+        EXPECT_TRUE(
+            blit.ends_with(" dst=(2,2,638,478) src=backSurface srcRect=(2,2,638,478) flags=0x0"))
             << blit;
     }
 }
@@ -296,36 +290,38 @@ const std::string RestoreBack0 = "Restore backSurface device=0";
 
 INSTANTIATE_TEST_SUITE_P(
     States, PresentToDevicesTest,
-    testing::Values(
-        BlitCase{"Succeeds", {}, {}, {}, {Blt0}},
-        BlitCase{"BusyThreeTimes",
-                 {DDERR_WASSTILLDRAWING, DDERR_WASSTILLDRAWING, DDERR_WASSTILLDRAWING},
-                 {},
-                 {},
-                 {Blt0, Blt0, Blt0, Blt0}},
-        BlitCase{"LostAndRestored", {DDERR_SURFACELOST}, {}, {}, {Blt0, RestorePrimary0, RestoreBack0, Blt0}},
-        BlitCase{"LostTwiceThenBusy",
-                 {DDERR_SURFACELOST, DDERR_SURFACELOST, DDERR_WASSTILLDRAWING},
-                 {},
-                 {},
-                 {Blt0, RestorePrimary0, RestoreBack0, Blt0, RestorePrimary0, RestoreBack0, Blt0,
-                  Blt0}},
-        BlitCase{"PrimaryRestoreFails",
-                 {DDERR_SURFACELOST},
-                 {DDERR_WRONGMODE},
-                 {},
-                 {Blt0, RestorePrimary0}},
-        BlitCase{"BackRestoreFails",
-                 {DDERR_SURFACELOST},
-                 {},
-                 {DDERR_OUTOFMEMORY},
-                 {Blt0, RestorePrimary0, RestoreBack0}},
-        BlitCase{"OtherError", {DDERR_GENERIC}, {}, {}, {Blt0}},
-        BlitCase{"InvalidRect", {DDERR_INVALIDRECT}, {}, {}, {Blt0}}),
+    testing::Values(BlitCase{"Succeeds", {}, {}, {}, {Blt0}},
+                    BlitCase{"BusyThreeTimes",
+                             {DDERR_WASSTILLDRAWING, DDERR_WASSTILLDRAWING, DDERR_WASSTILLDRAWING},
+                             {},
+                             {},
+                             {Blt0, Blt0, Blt0, Blt0}},
+                    BlitCase{"LostAndRestored",
+                             {DDERR_SURFACELOST},
+                             {},
+                             {},
+                             {Blt0, RestorePrimary0, RestoreBack0, Blt0}},
+                    BlitCase{"LostTwiceThenBusy",
+                             {DDERR_SURFACELOST, DDERR_SURFACELOST, DDERR_WASSTILLDRAWING},
+                             {},
+                             {},
+                             {Blt0, RestorePrimary0, RestoreBack0, Blt0, RestorePrimary0,
+                              RestoreBack0, Blt0, Blt0}},
+                    BlitCase{"PrimaryRestoreFails",
+                             {DDERR_SURFACELOST},
+                             {DDERR_WRONGMODE},
+                             {},
+                             {Blt0, RestorePrimary0}},
+                    BlitCase{"BackRestoreFails",
+                             {DDERR_SURFACELOST},
+                             {},
+                             {DDERR_OUTOFMEMORY},
+                             {Blt0, RestorePrimary0, RestoreBack0}},
+                    BlitCase{"OtherError", {DDERR_GENERIC}, {}, {}, {Blt0}},
+                    BlitCase{"InvalidRect", {DDERR_INVALIDRECT}, {}, {}, {Blt0}}),
     [](const testing::TestParamInfo<BlitCase>& info) { return info.param.name; });
 
-TEST(FrameLoop, LostSurfacesAreRestoredAndTheRunGoesOn)
-{
+TEST(FrameLoop, LostSurfacesAreRestoredAndTheRunGoesOn) {
     Script script = WithMonitors(1);
     script.LoseSurfaces(0, testdouble::When::At(Call("WaitForVerticalBlank").Nth(2)))
         .KeyDown(testdouble::VK_SPACE, testdouble::When::At(Call("WaitForVerticalBlank").Nth(4)));

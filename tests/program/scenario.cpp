@@ -11,20 +11,17 @@
 
 namespace programtest {
 
-testdouble::ScenarioResult RunProgram(const testdouble::Script& script, std::string commandLine)
-{
+testdouble::ScenarioResult RunProgram(const testdouble::Script& script, std::string commandLine) {
     return testdouble::RunScenario(script, [commandLine]() mutable {
         return WinMain(GetModuleHandleA(nullptr), nullptr, commandLine.data(), SW_SHOWDEFAULT);
     });
 }
 
-bool OpenWindowAndDisplays()
-{
+bool OpenWindowAndDisplays() {
     return CreateMainWindow(GetModuleHandleA(nullptr), SW_SHOWDEFAULT) && OpenDisplays();
 }
 
-bool StartEverything()
-{
+bool StartEverything() {
     if (!OpenWindowAndDisplays()) {
         return false;
     }
@@ -45,8 +42,7 @@ namespace {
 
 // The words of a log line up to and including its device, leaving out the
 // arguments.
-std::string Brief(const std::string& line)
-{
+std::string Brief(const std::string& line) {
     std::istringstream in(line);
     std::string brief;
     std::string word;
@@ -66,8 +62,7 @@ std::string Brief(const std::string& line)
 }  // namespace
 
 std::vector<std::string> CallsOf(const testdouble::ScenarioResult& result,
-                                  const std::vector<std::string>& names)
-{
+                                 const std::vector<std::string>& names) {
     std::vector<std::string> calls;
     for (const std::string& line : result.log) {
         const std::string name = line.substr(0, line.find(' '));
@@ -81,8 +76,7 @@ std::vector<std::string> CallsOf(const testdouble::ScenarioResult& result,
     return calls;
 }
 
-int IndexOf(const testdouble::ScenarioResult& result, std::string_view prefix, int from)
-{
+int IndexOf(const testdouble::ScenarioResult& result, std::string_view prefix, int from) {
     const int index = result.Find(prefix, from);
     if (index < 0) {
         ADD_FAILURE() << "no log line starts with \"" << prefix << "\" at or after line " << from
@@ -92,8 +86,7 @@ int IndexOf(const testdouble::ScenarioResult& result, std::string_view prefix, i
     return index;
 }
 
-int Frames(const testdouble::ScenarioResult& result)
-{
+int Frames(const testdouble::ScenarioResult& result) {
     return result.Count("WaitForVerticalBlank ");
 }
 

@@ -29,7 +29,7 @@ bool StartEverything();
 // its name, its object and its device ("Blt primarySurface device=0",
 // "DirectDrawCreateEx device=1", "MessageBoxA").
 std::vector<std::string> CallsOf(const testdouble::ScenarioResult& result,
-                                  const std::vector<std::string>& names);
+                                 const std::vector<std::string>& names);
 
 // The log index of the first line starting with `prefix`; fails the test
 // when there is none.

@@ -20,13 +20,11 @@ using testdouble::ScenarioResult;
 using testdouble::Script;
 using testdouble::When;
 
-When AtFrame(int frame)
-{
+When AtFrame(int frame) {
     return When::At(Call("WaitForVerticalBlank").Nth(frame));
 }
 
-TEST(StartUp, RunsEachStepOnceInOrderBeforeTheFirstFrame)
-{
+TEST(StartUp, RunsEachStepOnceInOrderBeforeTheFirstFrame) {
     Script script;
     script.PrimaryScreen(1280, 1024).KeyDown(testdouble::VK_SPACE, AtFrame(1));
 
@@ -38,10 +36,17 @@ TEST(StartUp, RunsEachStepOnceInOrderBeforeTheFirstFrame)
     EXPECT_TRUE(result.Has(
         R"(CreateWindowExA exStyle=0x0 class="Glorp 1.1" title="Glorp 1.1" style=0x80000000 x=0 y=0 width=1280 height=1024 parent=0)"))
         << result.Text();
-    const std::vector<std::string> steps = {
-        "RegisterClassA", "CreateWindowExA", "ShowWindow",     "UpdateWindow",
-        "DirectDrawEnumerateExA", "DirectDrawCreateEx", "SetDisplayMode",
-        "FindResourceA",  "CreatePalette",  "SetPalette",     "Lock"};
+    const std::vector<std::string> steps = {"RegisterClassA",
+                                            "CreateWindowExA",
+                                            "ShowWindow",
+                                            "UpdateWindow",
+                                            "DirectDrawEnumerateExA",
+                                            "DirectDrawCreateEx",
+                                            "SetDisplayMode",
+                                            "FindResourceA",
+                                            "CreatePalette",
+                                            "SetPalette",
+                                            "Lock"};
     int at = 0;
     for (const std::string& step : steps) {
         const int found = IndexOf(result, step + " ", at);
@@ -49,7 +54,7 @@ TEST(StartUp, RunsEachStepOnceInOrderBeforeTheFirstFrame)
         at = found;
     }
     for (const char* once : {"RegisterClassA", "CreateWindowExA", "DirectDrawEnumerateExA",
-                                    "FindResourceA", "CreatePalette"}) {
+                             "FindResourceA", "CreatePalette"}) {
         EXPECT_EQ(result.Count(std::string(once) + " "), 1) << once;
     }
     EXPECT_TRUE(result.Has("ShowWindow hwnd=1 command=10")) << result.Text();
@@ -63,25 +68,22 @@ TEST(StartUp, RunsEachStepOnceInOrderBeforeTheFirstFrame)
     EXPECT_GT(result.Count("PeekMessageA hwnd=0 min=0x0 max=0x0 remove=0x0"), 0);
 }
 
-TEST(FrameLoop, RendersThenWaitsOnDeviceZeroThenPresents)
-{
+TEST(FrameLoop, RendersThenWaitsOnDeviceZeroThenPresents) {
     Script script;
-    script.Monitors({MonitorGuid(0), MonitorGuid(1)})
-        .KeyDown(testdouble::VK_SPACE, AtFrame(2));
+    script.Monitors({MonitorGuid(0), MonitorGuid(1)}).KeyDown(testdouble::VK_SPACE, AtFrame(2));
 
     const ScenarioResult result = RunProgram(script);
 
     ASSERT_EQ(result.ending, Ending::Returned) << result.Text();
     EXPECT_EQ(result.exitCode, 0);
-    const std::vector<std::string> frame = {
-        "timeGetTime",
-        "Lock backSurface device=0",
-        "Unlock backSurface device=0",
-        "Lock backSurface device=1",
-        "Unlock backSurface device=1",
-        "WaitForVerticalBlank directDraw device=0",
-        "Blt primarySurface device=0",
-        "Blt primarySurface device=1"};
+    const std::vector<std::string> frame = {"timeGetTime",
+                                            "Lock backSurface device=0",
+                                            "Unlock backSurface device=0",
+                                            "Lock backSurface device=1",
+                                            "Unlock backSurface device=1",
+                                            "WaitForVerticalBlank directDraw device=0",
+                                            "Blt primarySurface device=0",
+                                            "Blt primarySurface device=1"};
     std::vector<std::string> twoFrames = frame;
     twoFrames.insert(twoFrames.end(), frame.begin(), frame.end());
     EXPECT_EQ(CallsOf(result, {"timeGetTime", "Lock", "Unlock", "WaitForVerticalBlank", "Blt"}),
@@ -90,8 +92,7 @@ TEST(FrameLoop, RendersThenWaitsOnDeviceZeroThenPresents)
     EXPECT_TRUE(result.Has("WaitForVerticalBlank directDraw device=0 flags=0x1")) << result.Text();
 }
 
-TEST(FrameLoop, WithOneDeviceRendersStraightIntoTheLockedSurface)
-{
+TEST(FrameLoop, WithOneDeviceRendersStraightIntoTheLockedSurface) {
     Script script;
     script.KeyDown(testdouble::VK_SPACE, AtFrame(1));
 
@@ -99,15 +100,13 @@ TEST(FrameLoop, WithOneDeviceRendersStraightIntoTheLockedSurface)
 
     ASSERT_EQ(result.ending, Ending::Returned) << result.Text();
     EXPECT_EQ(CallsOf(result, {"timeGetTime", "Lock", "Unlock", "WaitForVerticalBlank", "Blt"}),
-              (std::vector<std::string>{"Lock backSurface device=0", "timeGetTime",
-                                        "Unlock backSurface device=0",
-                                        "WaitForVerticalBlank directDraw device=0",
-                                        "Blt primarySurface device=0"}))
+              (std::vector<std::string>{
+                  "Lock backSurface device=0", "timeGetTime", "Unlock backSurface device=0",
+                  "WaitForVerticalBlank directDraw device=0", "Blt primarySurface device=0"}))
         << result.Text();
 }
 
-TEST(FrameLoop, KeyPressedDuringStartUpEndsTheRunBeforeAnyFrame)
-{
+TEST(FrameLoop, KeyPressedDuringStartUpEndsTheRunBeforeAnyFrame) {
     Script script;
     script.KeyDown(testdouble::VK_RETURN, When::At(Call("FindResourceA")));
 
@@ -121,8 +120,7 @@ TEST(FrameLoop, KeyPressedDuringStartUpEndsTheRunBeforeAnyFrame)
     EXPECT_EQ(result.liveObjects, 0);
 }
 
-TEST(FrameLoop, NoFrameFollowsTheReleaseOfTheDisplays)
-{
+TEST(FrameLoop, NoFrameFollowsTheReleaseOfTheDisplays) {
     Script script;
     script.KeyDown(testdouble::VK_ESCAPE, AtFrame(3));
 
@@ -146,15 +144,13 @@ struct ActivationCase {
     int frames;
 };
 
-void PrintTo(const ActivationCase& c, std::ostream* out)
-{
+void PrintTo(const ActivationCase& c, std::ostream* out) {
     *out << c.name;
 }
 
 class ActivationTest : public testing::TestWithParam<ActivationCase> {};
 
-TEST_P(ActivationTest, FramesOnlyWhileActive)
-{
+TEST_P(ActivationTest, FramesOnlyWhileActive) {
     Script script;
     script.MaxVerticalBlanks(20);
     GetParam().setUp(script);
@@ -173,8 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
     Activation, ActivationTest,
     testing::Values(
         // Never activated: no frame, the thread blocks in WaitMessage.
-        ActivationCase{"NeverActive",
-                       [](Script& s) { s.ShowDoesNotActivate(); }, Ending::Blocked, 0},
+        ActivationCase{"NeverActive", [](Script& s) { s.ShowDoesNotActivate(); }, Ending::Blocked,
+                       0},
         // A click activation counts as active.
         ActivationCase{"ClickActivated",
                        [](Script& s) {
@@ -185,8 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
                        Ending::Returned, 2},
         // Deactivated while minimised: the low word is WA_INACTIVE, so the
         // loop stops producing frames even though the high word is set.
-        ActivationCase{"DeactivatedMinimised",
-                       [](Script& s) { s.Deactivate(AtFrame(2), true); }, Ending::Blocked, 2},
+        ActivationCase{"DeactivatedMinimised", [](Script& s) { s.Deactivate(AtFrame(2), true); },
+                       Ending::Blocked, 2},
         // Frames resume when the window is activated again.
         ActivationCase{"DeactivatedThenActivated",
                        [](Script& s) {
@@ -197,8 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
                        Ending::Returned, 4}),
     [](const testing::TestParamInfo<ActivationCase>& info) { return info.param.name; });
 
-TEST(StartUp, WindowThatCannotBeCreatedEndsWithZeroAndNoMessage)
-{
+TEST(StartUp, WindowThatCannotBeCreatedEndsWithZeroAndNoMessage) {
     Script script;
     script.Fail(Call("CreateWindowExA"), 0);
 
@@ -219,15 +214,13 @@ struct ReportedFailureCase {
     const char* text;
 };
 
-void PrintTo(const ReportedFailureCase& c, std::ostream* out)
-{
+void PrintTo(const ReportedFailureCase& c, std::ostream* out) {
     *out << c.name;
 }
 
 class ReportedFailureTest : public testing::TestWithParam<ReportedFailureCase> {};
 
-TEST_P(ReportedFailureTest, ReportsReleasesAndEndsWithZero)
-{
+TEST_P(ReportedFailureTest, ReportsReleasesAndEndsWithZero) {
     Script script;
     GetParam().setUp(script);
 
@@ -256,14 +249,13 @@ INSTANTIATE_TEST_SUITE_P(
         ReportedFailureCase{"OnlyTheEntryWithoutGuid",
                             [](Script& s) { s.Monitors(std::vector<testdouble::Monitor>{}); },
                             "No display device found"},
-        ReportedFailureCase{"NothingEnumerated",
-                            [](Script& s) {
-                                s.Monitors(std::vector<testdouble::Monitor>{})
-                                    .WithoutGuidlessEntry();
-                            },
-                            "No display device found"},
-        ReportedFailureCase{"PictureMissing",
-                            [](Script& s) { s.Fail(Call("FindResourceA"), 0); },
+        ReportedFailureCase{
+            "NothingEnumerated",
+            [](Script& s) {
+                s.Monitors(std::vector<testdouble::Monitor>{}).WithoutGuidlessEntry();
+            },
+            "No display device found"},
+        ReportedFailureCase{"PictureMissing", [](Script& s) { s.Fail(Call("FindResourceA"), 0); },
                             "LoadImageResource FAILED"},
         ReportedFailureCase{"PictureShort",
                             [](Script& s) { s.Fail(Call("SizeofResource"), 66313); },

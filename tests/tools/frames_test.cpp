@@ -127,10 +127,10 @@ protected:
         std::string errPath = (capture_ / "stderr").string();
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
         pid_t pid = 0;
         int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
@@ -359,15 +359,15 @@ TEST_F(FramesTest, PngHoldsThePaletteAndTheRawIndices) {
 }
 
 TEST_F(FramesTest, PngSequenceWritesNumberedFilesOnly) {
-    const std::vector<std::string> args = {"--picture", "@/picture.rix", "--scroll", "10",
-                                           "--count", "3", "--step", "20"};
+    const std::vector<std::string> args = {
+        "--picture", "@/picture.rix", "--scroll", "10", "--count", "3", "--step", "20"};
     Bytes raw = RawFrames(args);
     std::vector<std::string> pngArgs = args;
     pngArgs.insert(pngArgs.end(), {"--out", "@/f%%-%02d.png"});
     Outcome outcome = Frames(pngArgs);
     ASSERT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(Listing(), (std::set<std::string>{"picture.rix", "f%-00.png", "f%-01.png",
-                                                "f%-02.png"}));
+    EXPECT_EQ(Listing(),
+              (std::set<std::string>{"picture.rix", "f%-00.png", "f%-01.png", "f%-02.png"}));
     for (unsigned k = 0; k < 3; ++k) {
         SCOPED_TRACE(k);
         std::string error;
@@ -379,8 +379,8 @@ TEST_F(FramesTest, PngSequenceWritesNumberedFilesOnly) {
 }
 
 TEST_F(FramesTest, GifLoopsOverEveryFrameWithTheStepAsDelay) {
-    const std::vector<std::string> args = {"--picture", "@/picture.rix", "--time", "4000",
-                                           "--count", "4", "--step", "250"};
+    const std::vector<std::string> args = {
+        "--picture", "@/picture.rix", "--time", "4000", "--count", "4", "--step", "250"};
     Bytes raw = RawFrames(args);
     std::vector<std::string> gifArgs = args;
     gifArgs.insert(gifArgs.end(), {"--out", "@/a.gif"});
@@ -406,8 +406,8 @@ TEST_F(FramesTest, GifDelayIsAtLeastOneCentisecondAndFitsSixteenBits) {
         {"0", 1}, {"19", 1}, {"20", 2}, {"4294967295", 65535}};
     for (const auto& [step, delay] : steps) {
         SCOPED_TRACE(step);
-        Outcome outcome = Frames({"--picture", "@/picture.rix", "--count", "2", "--step", step,
-                                  "--out", "@/d.gif"});
+        Outcome outcome = Frames(
+            {"--picture", "@/picture.rix", "--count", "2", "--step", step, "--out", "@/d.gif"});
         ASSERT_EQ(outcome.status, 0) << outcome.err;
         std::string error;
         std::optional<GifAnimation> gif = ReadGifAnimation(Path("d.gif"), error);

@@ -61,10 +61,9 @@ HWND ShowTestWindow() {
         RegisterClassA(&windowClass);
         registered = true;
     }
-    const HWND window = CreateWindowExA(0, "backend test", "backend test", WS_POPUP, 0, 0,
-                                        GetSystemMetrics(SM_CXSCREEN),
-                                        GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr,
-                                        nullptr, nullptr);
+    const HWND window = CreateWindowExA(
+        0, "backend test", "backend test", WS_POPUP, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+        GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr, nullptr, nullptr);
     ShowWindow(window, SW_SHOWDEFAULT);
     return window;
 }
@@ -201,13 +200,14 @@ TEST(SdlBackend, FocusTakenByAnotherProgramDeactivatesAndComingBackActivates) {
 
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
-    const Window other = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 50, 50,
-                                             0, 0, 0);
+    const Window other =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 50, 50, 0, 0, 0);
     XMapRaised(display, other);
     XSync(display, False);
     XSetInputFocus(display, other, RevertToNone, CurrentTime);
     XFlush(display);
-    EXPECT_TRUE(PumpUntil([] { return !Activations.empty() && Activations.back() == WA_INACTIVE; }));
+    EXPECT_TRUE(
+        PumpUntil([] { return !Activations.empty() && Activations.back() == WA_INACTIVE; }));
 
     XSetInputFocus(display, ours, RevertToNone, CurrentTime);
     XFlush(display);

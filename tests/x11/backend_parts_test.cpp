@@ -20,10 +20,12 @@ TEST(ParseWindowId, TakesDecimalAndHexadecimalIdsOnly) {
         std::optional<unsigned long> id;
     };
     const Case cases[] = {
-        {"1234567", 1234567ul}, {"0x12d687", 0x12d687ul}, {"0X1A", 0x1aul},
-        {"0x", std::nullopt},   {"", std::nullopt},       {"0", std::nullopt},
-        {"0x0", std::nullopt},  {"-5", std::nullopt},     {"+5", std::nullopt},
-        {"12ab", std::nullopt}, {" 12", std::nullopt},    {"12 ", std::nullopt},
+        {"1234567", 1234567ul},  {"0x12d687", 0x12d687ul},
+        {"0X1A", 0x1aul},        {"0x", std::nullopt},
+        {"", std::nullopt},      {"0", std::nullopt},
+        {"0x0", std::nullopt},   {"-5", std::nullopt},
+        {"+5", std::nullopt},    {"12ab", std::nullopt},
+        {" 12", std::nullopt},   {"12 ", std::nullopt},
         {"0x0x1", std::nullopt}, {"99999999999999999999999", std::nullopt},
     };
     for (const Case& c : cases) {
@@ -41,10 +43,8 @@ TEST(FitRect, KeepsTheAspectRatioCentredBetweenBars) {
         {640, 480, {0, 0, 640, 480}},        // the mode's own size
         {1920, 1080, {240, 0, 1440, 1080}},  // wide: bars left and right
         {1280, 1024, {0, 32, 1280, 960}},    // tall: bars above and below
-        {800, 600, {0, 0, 800, 600}},
-        {1280, 480, {320, 0, 640, 480}},
-        {320, 240, {0, 0, 320, 240}},
-        {0, 480, {0, 0, 0, 0}},
+        {800, 600, {0, 0, 800, 600}},       {1280, 480, {320, 0, 640, 480}},
+        {320, 240, {0, 0, 320, 240}},       {0, 480, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         const SDL_Rect fit = FitRect(c.outputWidth, c.outputHeight, 640, 480);

@@ -24,8 +24,7 @@ int main(int argc, char** argv) {
     const Window window = XCreateWindow(
         display, RootWindow(display, screen), std::atoi(argv[3]), std::atoi(argv[4]),
         static_cast<unsigned>(std::atoi(argv[1])), static_cast<unsigned>(std::atoi(argv[2])), 0,
-        CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect,
-        &attributes);
+        CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect, &attributes);
     XSelectInput(display, window, StructureNotifyMask);
     XMapWindow(display, window);
     for (;;) {

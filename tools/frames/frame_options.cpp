@@ -74,8 +74,8 @@ bool ParseNumberOption(const std::map<std::string_view, std::string_view>& value
     }
     std::optional<std::uint32_t> number = ParseNumber(found->second, low, high);
     if (!number) {
-        error = std::string(name) + " must be a whole number from " + std::to_string(low) +
-                " to " + std::to_string(high) + ", not " + Quoted(found->second);
+        error = std::string(name) + " must be a whole number from " + std::to_string(low) + " to " +
+                std::to_string(high) + ", not " + Quoted(found->second);
         return false;
     }
     value = *number;
@@ -113,8 +113,8 @@ std::optional<FrameFormat> FormatOfExtension(std::string_view path) {
     return extension == "bin" ? FrameFormat::Raw : FormatNamed(extension);
 }
 
-bool ParseFormat(const std::map<std::string_view, std::string_view>& values,
-                 const std::string& out, FrameFormat& format, std::string& error) {
+bool ParseFormat(const std::map<std::string_view, std::string_view>& values, const std::string& out,
+                 FrameFormat& format, std::string& error) {
     auto given = values.find("--format");
     if (given != values.end()) {
         std::optional<FrameFormat> named = FormatNamed(given->second);
@@ -161,8 +161,8 @@ bool ParseNamePattern(std::string_view text, FrameNamePattern& pattern, std::str
             width = static_cast<unsigned>(rest[1] - '0');
             length = 3;
         } else {
-            error = "--out " + Quoted(text) +
-                    ": only %d, %0Nd (N from 1 to 9) and %% may follow a %";
+            error =
+                "--out " + Quoted(text) + ": only %d, %0Nd (N from 1 to 9) and %% may follow a %";
             return false;
         }
         if (pattern.hasField) {
@@ -177,8 +177,8 @@ bool ParseNamePattern(std::string_view text, FrameNamePattern& pattern, std::str
     return true;
 }
 
-bool ParseOutput(const std::map<std::string_view, std::string_view>& values,
-                 FrameOptions& options, std::string& error) {
+bool ParseOutput(const std::map<std::string_view, std::string_view>& values, FrameOptions& options,
+                 std::string& error) {
     auto out = values.find("--out");
     if (out == values.end()) {
         error = "--out FILE is required (see --help)";
@@ -207,8 +207,8 @@ bool ParseOutput(const std::map<std::string_view, std::string_view>& values,
     return true;
 }
 
-bool ParseStart(const std::map<std::string_view, std::string_view>& values,
-                FrameOptions& options, std::string& error) {
+bool ParseStart(const std::map<std::string_view, std::string_view>& values, FrameOptions& options,
+                std::string& error) {
     if (values.contains("--scroll") && values.contains("--time")) {
         error = "--scroll and --time cannot be used together";
         return false;

@@ -16,12 +16,12 @@ struct FrameNamePattern {
 };
 
 struct FrameOptions {
-    std::string picture;  // empty: the embedded picture
+    std::string picture;          // empty: the embedded picture
     std::uint32_t firstTime = 0;  // clock reading of frame 0, in milliseconds
     std::uint32_t step = 10;      // milliseconds from one frame to the next
     unsigned count = 1;
     FrameFormat format = FrameFormat::Raw;
-    std::string out;       // as given
+    std::string out;           // as given
     FrameNamePattern outName;  // with a field, each PNG frame has a file of its own
 };
 

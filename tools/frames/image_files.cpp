@@ -47,12 +47,10 @@ bool ReadPngStream(std::FILE* file, IndexedPicture& picture, std::string& error)
     int bitDepth = 0;
     int colorType = 0;
     int interlace = 0;
-    png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, &interlace, nullptr,
-                 nullptr);
+    png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, &interlace, nullptr, nullptr);
     png_colorp colors = nullptr;
     int colorCount = 0;
-    if (colorType != PNG_COLOR_TYPE_PALETTE || bitDepth != 8 ||
-        interlace != PNG_INTERLACE_NONE ||
+    if (colorType != PNG_COLOR_TYPE_PALETTE || bitDepth != 8 || interlace != PNG_INTERLACE_NONE ||
         png_get_PLTE(png, info, &colors, &colorCount) == 0 ||
         std::size_t{width} * height > MaxPixels) {
         png_destroy_read_struct(&png, &info, nullptr);
@@ -107,8 +105,7 @@ bool HasLoopExtension(const SavedImage& image) {
         const ExtensionBlock& data = image.ExtensionBlocks[i + 1];
         if (block.Function == APPLICATION_EXT_FUNC_CODE && block.ByteCount == 11 &&
             std::memcmp(block.Bytes, "NETSCAPE2.0", 11) == 0 &&
-            data.Function == CONTINUE_EXT_FUNC_CODE && data.ByteCount >= 1 &&
-            data.Bytes[0] == 1) {
+            data.Function == CONTINUE_EXT_FUNC_CODE && data.ByteCount >= 1 && data.Bytes[0] == 1) {
             return true;
         }
     }
@@ -199,8 +196,8 @@ bool GifAnimationWriter::Open(std::FILE* file, int width, int height,
         return false;
     }
     // The screen description keeps a copy of the palette.
-    bool written = EGifPutScreenDesc(gif_, width, height, 8, 0, map) == GIF_OK &&
-                   PutLoopExtension(gif_);
+    bool written =
+        EGifPutScreenDesc(gif_, width, height, 8, 0, map) == GIF_OK && PutLoopExtension(gif_);
     GifFreeMapObject(map);
     if (!written) {
         error = GifErrorText(gif_->Error);
@@ -221,8 +218,8 @@ bool GifAnimationWriter::AddFrame(std::uint8_t* pixels, unsigned delayCentisecon
         EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension) == GIF_OK &&
         EGifPutImageDesc(gif_, 0, 0, width_, height_, false, nullptr) == GIF_OK;
     for (int y = 0; written && y < height_; ++y) {
-        written = EGifPutLine(gif_, pixels + static_cast<std::size_t>(y) * width_, width_) ==
-                  GIF_OK;
+        written =
+            EGifPutLine(gif_, pixels + static_cast<std::size_t>(y) * width_, width_) == GIF_OK;
     }
     if (!written) {
         error = GifErrorText(gif_->Error);
@@ -260,8 +257,9 @@ std::optional<GifAnimation> ReadGifAnimation(const std::string& path, std::strin
     animation.width = gif->SWidth;
     animation.height = gif->SHeight;
     for (int i = 0; i < map->ColorCount; ++i) {
-        animation.paletteRgb.insert(animation.paletteRgb.end(),
-                                    {map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue});
+        animation.paletteRgb.insert(
+            animation.paletteRgb.end(),
+            {map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue});
     }
     for (int i = 0; i < gif->ImageCount; ++i) {
         const SavedImage& image = gif->SavedImages[i];

@@ -168,17 +168,17 @@ struct Key {
 };
 
 constexpr std::array<Key, 11> Ramp{{
-    {0, {54, 56, 58}},     // near-white
-    {18, {40, 48, 58}},    // pale blue
-    {70, {12, 22, 50}},    // blue
-    {96, {18, 10, 36}},    // deep violet
-    {116, {30, 6, 28}},    // purple
-    {138, {26, 4, 8}},     // dark red
-    {152, {22, 12, 4}},    // brown
-    {178, {5, 2, 1}},      // near-black between the browns and the greens
-    {196, {6, 18, 6}},     // dark green
-    {224, {14, 34, 12}},   // green
-    {255, {26, 48, 20}},   // light green
+    {0, {54, 56, 58}},    // near-white
+    {18, {40, 48, 58}},   // pale blue
+    {70, {12, 22, 50}},   // blue
+    {96, {18, 10, 36}},   // deep violet
+    {116, {30, 6, 28}},   // purple
+    {138, {26, 4, 8}},    // dark red
+    {152, {22, 12, 4}},   // brown
+    {178, {5, 2, 1}},     // near-black between the browns and the greens
+    {196, {6, 18, 6}},    // dark green
+    {224, {14, 34, 12}},  // green
+    {255, {26, 48, 20}},  // light green
 }};
 
 int Component(const Colour& colour, int which) {
@@ -206,8 +206,7 @@ std::vector<Colour> Walk(const Colour& from, const Colour& to) {
         int best = -1;
         std::int64_t bestLag = 0;
         for (int c = 0; c < 3; ++c) {
-            const std::int64_t lag =
-                std::int64_t{length[c]} * step - std::int64_t{done[c]} * total;
+            const std::int64_t lag = std::int64_t{length[c]} * step - std::int64_t{done[c]} * total;
             if (done[c] < length[c] && (best < 0 || lag > bestLag)) {
                 best = c;
                 bestLag = lag;
@@ -302,8 +301,8 @@ bool WriteFile(const std::filesystem::path& target, const std::vector<std::uint8
     std::error_code error;
     std::filesystem::rename(temporary, target, error);
     if (error) {
-        std::cerr << "make-picture: cannot create " << target.string() << ": "
-                  << error.message() << "\n";
+        std::cerr << "make-picture: cannot create " << target.string() << ": " << error.message()
+                  << "\n";
         std::filesystem::remove(temporary, error);
         return false;
     }
