@@ -117,14 +117,26 @@ TEST_F(Picture, LuminancesRangeFromAbout10ToAbout227) {
     EXPECT_LE(*brightest, 234);
 }
 
-TEST_F(Picture, UsesEveryIndex) {
+// Under DirectDraw the two-pixel band around each monitor shows entry 0.
+TEST_F(Picture, EntryZeroIsTheDarkestColour) {
+    ASSERT_EQ(block.size(), BlockBytes);
+    const auto sum = [](int index) {
+        return Stored(index, 0) + Stored(index, 1) + Stored(index, 2);
+    };
+    for (int i = 1; i < 256; ++i) {
+        EXPECT_LT(sum(0), sum(i)) << "entry " << i;
+        EXPECT_LE(Luminance(0), Luminance(i)) << "entry " << i;
+    }
+}
+
+TEST_F(Picture, UsesEveryIndexEquallyOften) {
     ASSERT_EQ(block.size(), BlockBytes);
     std::array<int, 256> uses{};
     for (std::size_t p = PixelOffset; p < BlockBytes; ++p) {
         ++uses[block[p]];
     }
     for (int i = 0; i < 256; ++i) {
-        EXPECT_GT(uses[i], 0) << "index " << i;
+        EXPECT_EQ(uses[i], 256) << "index " << i;
     }
 }
 

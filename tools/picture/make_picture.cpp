@@ -12,13 +12,18 @@
 //     warping), gives bent, swirling rings; a finer noise on top mottles them.
 //     Every noise repeats with a period of 256 and the distance is taken
 //     across the wrap, so the picture tiles without seams.
-//  2. A colour ramp. The palette walks through a few key colours in unit
-//     steps of the 6-bit colour cube, so neighbouring indices are neighbouring
+//  2. A colour ramp. It walks through a few key colours in unit steps of the
+//     6-bit colour cube, so neighbouring positions on it are neighbouring
 //     colours and all 256 colours are distinct.
 //  3. Equalisation. Pixels are ranked by height and the ranks split into 256
-//     runs of 256 pixels, run n taking index n: every index is used, and
-//     pixels of nearly the same height get nearly the same colour, so the
-//     relief shading of neighbouring pixels stays soft.
+//     runs of 256 pixels, run n taking the ramp's colour n: every colour is
+//     used, and pixels of nearly the same height get nearly the same colour,
+//     so the relief shading of neighbouring pixels stays soft.
+//
+// The palette holds the ramp rotated so that its darkest colour is entry 0.
+// Under DirectDraw the two-pixel band around each monitor is never drawn and
+// shows entry 0, so the band is as dark as the picture allows. The rotation
+// renumbers the colours only: every pixel keeps its colour.
 
 #include <algorithm>
 #include <array>
@@ -159,11 +164,11 @@ struct Colour {
     auto operator<=>(const Colour&) const = default;
 };
 
-// Key colours of the ramp in 6-bit components, each with the index it lands
-// on. Index 0 is the middle of the picture, index 255 its corners. Between
-// two keys the ramp needs at least as many unit steps as it has indices.
+// Key colours of the ramp in 6-bit components, each with its position on the
+// ramp. Position 0 is the middle of the picture, position 255 its corners.
+// Between two keys the ramp needs at least as many unit steps as positions.
 struct Key {
-    int index;
+    int position;
     Colour colour;
 };
 
@@ -219,31 +224,49 @@ std::vector<Colour> Walk(const Colour& from, const Colour& to) {
     return points;
 }
 
-std::array<Colour, Colours> BuildPalette() {
-    std::array<Colour, Colours> palette{};
+// The ramp's colours by position.
+std::array<Colour, Colours> BuildRamp() {
+    std::array<Colour, Colours> ramp{};
     for (std::size_t k = 0; k + 1 < Ramp.size(); ++k) {
         const std::vector<Colour> walk = Walk(Ramp[k].colour, Ramp[k + 1].colour);
         const int steps = static_cast<int>(walk.size()) - 1;
-        const int indices = Ramp[k + 1].index - Ramp[k].index;
-        if (steps < indices) {
+        const int positions = Ramp[k + 1].position - Ramp[k].position;
+        if (steps < positions) {
             throw std::logic_error("colour ramp too short between two keys");
         }
-        for (int i = 0; i <= indices; ++i) {
-            palette[Ramp[k].index + i] = walk[(i * steps + indices / 2) / indices];
+        for (int i = 0; i <= positions; ++i) {
+            ramp[Ramp[k].position + i] = walk[(i * steps + positions / 2) / positions];
         }
     }
-    const std::set<Colour> distinct(palette.begin(), palette.end());
-    if (distinct.size() != palette.size()) {
+    const std::set<Colour> distinct(ramp.begin(), ramp.end());
+    if (distinct.size() != ramp.size()) {
         throw std::logic_error("colour ramp repeats a colour");
     }
-    return palette;
+    return ramp;
+}
+
+int Brightness(const Colour& colour) {
+    return colour.red + colour.green + colour.blue;
+}
+
+// The ramp position that becomes palette entry 0: its darkest colour.
+int DarkestPosition(const std::array<Colour, Colours>& ramp) {
+    const auto darkest = std::min_element(
+        ramp.begin(), ramp.end(),
+        [](const Colour& a, const Colour& b) { return Brightness(a) < Brightness(b); });
+    return static_cast<int>(darkest - ramp.begin());
+}
+
+// The palette index of a ramp position.
+std::uint8_t IndexOf(int position, int darkestPosition) {
+    return static_cast<std::uint8_t>((position - darkestPosition + Colours) % Colours);
 }
 
 // ---- Picture ----------------------------------------------------------------
 
-// Palette index of every pixel: its height's rank, split into 256 equal runs.
-// Ties in height are broken by position, so the order is total.
-std::vector<std::uint8_t> BuildPixels() {
+// Palette index of every pixel: its height's rank, split into 256 equal runs
+// along the ramp. Ties in height are broken by position, so the order is total.
+std::vector<std::uint8_t> BuildPixels(int darkestPosition) {
     std::vector<std::pair<std::int64_t, int>> ranked;
     ranked.reserve(PixelCount);
     for (int row = 0; row < Size; ++row) {
@@ -254,7 +277,7 @@ std::vector<std::uint8_t> BuildPixels() {
     std::sort(ranked.begin(), ranked.end());
     std::vector<std::uint8_t> pixels(PixelCount);
     for (int rank = 0; rank < PixelCount; ++rank) {
-        pixels[ranked[rank].second] = static_cast<std::uint8_t>(rank / (PixelCount / Colours));
+        pixels[ranked[rank].second] = IndexOf(rank / (PixelCount / Colours), darkestPosition);
     }
     return pixels;
 }
@@ -267,12 +290,15 @@ std::vector<std::uint8_t> BuildBlock() {
     }
     block.push_back(0xAF);  // palette type: 256 colours of 6-bit components
     block.push_back(0x00);  // storage type: plain bytes, no compression
-    for (const Colour& colour : BuildPalette()) {
+    const std::array<Colour, Colours> ramp = BuildRamp();
+    const int darkest = DarkestPosition(ramp);
+    for (int index = 0; index < Colours; ++index) {
+        const Colour& colour = ramp[(index + darkest) % Colours];
         block.push_back(static_cast<std::uint8_t>(colour.red));
         block.push_back(static_cast<std::uint8_t>(colour.green));
         block.push_back(static_cast<std::uint8_t>(colour.blue));
     }
-    const std::vector<std::uint8_t> pixels = BuildPixels();
+    const std::vector<std::uint8_t> pixels = BuildPixels(darkest);
     block.insert(block.end(), pixels.begin(), pixels.end());
     return block;
 }
