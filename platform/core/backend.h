@@ -19,7 +19,7 @@ namespace platform {
 // ---- Monitors ----------------------------------------------------------------
 
 struct MonitorInfo {
-    GUID guid;      // the identity DirectDrawCreateEx is given
+    GUID guid{};    // the identity DirectDrawCreateEx is given
     int width = 0;  // desktop size in pixels
     int height = 0;
     int refresh = 0;            // Hz, 0 when unknown
@@ -108,6 +108,22 @@ struct ApiCall {
 
 // ---- The backend -------------------------------------------------------------
 
+// What a backend answers when asked to do something for a device: done, or
+// the reason it could not. The core turns a reason into the platform's
+// error code.
+enum class Outcome {
+    Done,
+    NoSuchMonitor,  // the monitor is not there
+    NoRoom,         // no more devices can be opened
+    NoDevice,       // the device is not open
+    NotHeld,        // the device does not hold its monitor
+    WindowTaken,    // the window already shows another device
+    Failed,         // the system refused
+};
+
+// The window a device that takes its monitor over shows through.
+enum class ShowIn { ProgramWindow, OwnWindow };
+
 class Backend {
 public:
     // Monitors, in the order enumeration reports them after the entry without
@@ -122,18 +138,19 @@ public:
     virtual void PrimaryScreenSize(int& width, int& height) = 0;
 
     // Devices are numbered from 0 in creation order. OpenDevice reserves the
-    // device on a monitor; a failure is returned by DirectDrawCreateEx.
-    virtual HRESULT OpenDevice(int device, int monitor) = 0;
-    // The device's cooperation with a window. With DDSCL_EXCLUSIVE and
-    // DDSCL_FULLSCREEN it takes its monitor over (with
-    // DDSCL_CREATEDEVICEWINDOW in a window of its own). The core has checked
-    // the flags' consistency and the window.
-    virtual HRESULT SetCooperativeLevel(int device, HWND window, DWORD flags) = 0;
-    // The device's mode; the core only asks for 8 bits per pixel, and only
-    // while the device is exclusive. Showing a smaller mode scaled on a
-    // larger desktop is the backend's choice.
-    virtual HRESULT SetDisplayMode(int device, int width, int height, int bitsPerPixel,
-                                   int refresh) = 0;
+    // device on a monitor.
+    virtual Outcome OpenDevice(int device, int monitor) = 0;
+    // The device takes its monitor over, showing through the program's
+    // window or, with ShowIn::OwnWindow, through a window the backend makes
+    // for it (the program's window is still given, as the focus window).
+    // The window is live; the core has checked it.
+    virtual Outcome TakeMonitor(int device, HWND window, ShowIn where) = 0;
+    // The device gives its monitor back and shares the desktop.
+    virtual Outcome ShareMonitor(int device) = 0;
+    // The device's mode: a palettised picture of width x height, asked for
+    // only while the device holds its monitor. Showing a smaller mode
+    // scaled on a larger desktop is the backend's choice.
+    virtual Outcome SetMode(int device, int width, int height) = 0;
     // The primary surface of the device changed (pixels or palette). Called
     // after every Unlock of, and Blt onto, a primary surface and after
     // SetPalette on one. Must not keep the pointers.
@@ -141,8 +158,8 @@ public:
     // Returns at the start of the device's next vertical blank.
     virtual void WaitForVerticalBlank(int device) = 0;
     // True while the device's display is taken away (another program holds
-    // the monitor): the core marks the device's surfaces lost, and Restore
-    // fails with DDERR_WRONGMODE until this turns false.
+    // the monitor): the device's surfaces are lost, and cannot be restored
+    // until this turns false.
     virtual bool SurfacesLost(int device) = 0;
     // The device's last reference is gone: give the monitor back.
     virtual void CloseDevice(int device) = 0;

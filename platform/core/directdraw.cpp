@@ -25,6 +25,27 @@ constexpr int MaxSurfaceSide = 8192;
 
 class DeviceObject;
 
+// What a backend's reason for refusing comes out as.
+HRESULT ErrorCode(Outcome outcome) {
+    switch (outcome) {
+    case Outcome::Done:
+        return DD_OK;
+    case Outcome::NoSuchMonitor:
+        return DDERR_INVALIDDIRECTDRAWGUID;
+    case Outcome::NoRoom:
+        return DDERR_OUTOFMEMORY;
+    case Outcome::NoDevice:
+        return DDERR_INVALIDOBJECT;
+    case Outcome::NotHeld:
+        return DDERR_NOEXCLUSIVEMODE;
+    case Outcome::WindowTaken:
+        return DDERR_INVALIDPARAMS;
+    case Outcome::Failed:
+        break;
+    }
+    return DDERR_GENERIC;
+}
+
 struct DirectDrawState {
     std::vector<DeviceObject*> devices;  // by device number; null once closed
     int live = 0;                        // objects of every kind not yet freed
@@ -426,9 +447,13 @@ HRESULT DeviceObject::SetCooperativeLevel(HWND window, DWORD flags) {
     if (exclusive && !IsLiveWindow(window)) {
         return DDERR_INVALIDPARAMS;
     }
-    if (const HRESULT granted = ActiveBackend().SetCooperativeLevel(device_, window, flags);
-        granted != DD_OK) {
-        return granted;
+    const ShowIn where =
+        (flags & DDSCL_CREATEDEVICEWINDOW) != 0 ? ShowIn::OwnWindow : ShowIn::ProgramWindow;
+    Backend& backend = ActiveBackend();
+    const Outcome granted =
+        exclusive ? backend.TakeMonitor(device_, window, where) : backend.ShareMonitor(device_);
+    if (granted != Outcome::Done) {
+        return ErrorCode(granted);
     }
     level_ = flags;
     return DD_OK;
@@ -454,11 +479,10 @@ HRESULT DeviceObject::SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPix
         height > MaxSurfaceSide || refreshRate > 1000 || flags != 0) {
         return DDERR_INVALIDMODE;
     }
-    if (const HRESULT set = ActiveBackend().SetDisplayMode(device_, static_cast<int>(width),
-                                                           static_cast<int>(height), 8,
-                                                           static_cast<int>(refreshRate));
-        set != DD_OK) {
-        return set;
+    if (const Outcome set =
+            ActiveBackend().SetMode(device_, static_cast<int>(width), static_cast<int>(height));
+        set != Outcome::Done) {
+        return ErrorCode(set);
     }
     modeSet_ = true;
     modeWidth_ = static_cast<int>(width);
@@ -656,8 +680,9 @@ HRESULT DirectDrawCreateEx(GUID* guid, LPVOID* directDraw, REFIID iid, IUnknown*
     if (monitor < 0 || monitor >= count) {
         return DDERR_INVALIDDIRECTDRAWGUID;
     }
-    if (const HRESULT opened = backend.OpenDevice(device, monitor); opened != DD_OK) {
-        return opened;
+    if (const platform::Outcome opened = backend.OpenDevice(device, monitor);
+        opened != platform::Outcome::Done) {
+        return platform::ErrorCode(opened);
     }
     auto* created = new platform::DeviceObject(device, monitor);
     platform::State.devices.push_back(created);

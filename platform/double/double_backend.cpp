@@ -165,11 +165,14 @@ public:
         }
     }
 
-    HRESULT OpenDevice(int device, int) override {
-        return device < MaxDevices ? DD_OK : DDERR_OUTOFMEMORY;
+    platform::Outcome OpenDevice(int device, int) override {
+        return device < MaxDevices ? platform::Outcome::Done : platform::Outcome::NoRoom;
     }
-    HRESULT SetCooperativeLevel(int, HWND, DWORD) override { return DD_OK; }
-    HRESULT SetDisplayMode(int, int, int, int, int) override { return DD_OK; }
+    platform::Outcome TakeMonitor(int, HWND, platform::ShowIn) override {
+        return platform::Outcome::Done;
+    }
+    platform::Outcome ShareMonitor(int) override { return platform::Outcome::Done; }
+    platform::Outcome SetMode(int, int, int) override { return platform::Outcome::Done; }
 
     void Show(int device, const platform::ShownSurface& surface) override {
         if (device < 0 || device >= MaxDevices) {

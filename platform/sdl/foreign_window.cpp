@@ -74,6 +74,26 @@ bool WindowExists(unsigned long id) {
     return found != 0;
 }
 
+// Its owner may destroy the window at any moment, also while SDL takes it;
+// every error that causes is in by the end of the trap.
+SDL_Window* AdoptForeignWindow(unsigned long id) {
+    XErrorTrap trap(id);
+    SDL_Window* window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(id));
+    if (window == nullptr) {
+        return nullptr;
+    }
+    trap.Watch(window);
+    FollowChanges(window);
+    if (trap.WindowGone()) {
+        SDL_DestroyWindow(window);
+        SDL_SetError("the window was destroyed");
+        return nullptr;
+    }
+    // Its destruction reaches us only as a window-manager message.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    return window;
+}
+
 void FollowChanges(SDL_Window* window) {
     SDL_SysWMinfo info;
     if (!X11Window(window, info)) {

@@ -21,6 +21,11 @@ std::optional<unsigned long> ParseWindowId(const char* text);
 // before SDL sees the id, since SDL ends the process on an X error.
 bool WindowExists(unsigned long id);
 
+// SDL's window for the handed-over window, its changes and its destruction
+// followed; null, with SDL's error set, when SDL cannot take it or its owner
+// destroyed it meanwhile.
+SDL_Window* AdoptForeignWindow(unsigned long id);
+
 // Asks the X server to tell SDL when the window changes size or has to be
 // drawn again: a window SDL did not create reports neither by itself.
 void FollowChanges(SDL_Window* window);

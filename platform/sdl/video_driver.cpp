@@ -1,0 +1,95 @@
+#include "platform/sdl/video_driver.h"
+
+#include <SDL.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/sdl/foreign_window.h"
+
+namespace platform::sdl {
+
+namespace {
+
+bool ShowsOnScreen(const char* driver) {
+    return driver != nullptr && std::strcmp(driver, "offscreen") != 0 &&
+           std::strcmp(driver, "dummy") != 0;
+}
+
+// The handed-over window must be on an X server: SDL is told to take X11.
+bool ChooseHandedOver(const char* handed, std::optional<unsigned long>& handedOver) {
+    handedOver = ParseWindowId(handed);
+    if (!handedOver) {
+        return Refuse("XSCREENSAVER_WINDOW=\"%s\" is not a window id", handed);
+    }
+    if (!WindowExists(*handedOver)) {
+        return Refuse("XSCREENSAVER_WINDOW=%s names no window on the display", handed);
+    }
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+    return true;
+}
+
+void SetHints() {
+    // Other screen savers stay free to start; a signal ends the program
+    // at once instead of becoming an SDL quit event; and a full-screen
+    // window stays put when another of ours takes the focus.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // Frames are drawn straight into the windows' frame buffers, which
+    // reach the X server as shared memory. An OpenGL texture in between
+    // would only add work, and windows of other programs may not take
+    // OpenGL at all.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+}
+
+}  // namespace
+
+bool StartVideo(std::optional<unsigned long>& handedOver) {
+    const char* handed = std::getenv("XSCREENSAVER_WINDOW");
+    if (handed != nullptr && handed[0] != '\0' && !ChooseHandedOver(handed, handedOver)) {
+        return false;
+    }
+    SetHints();
+    // Without a display SDL falls back to drivers that draw where nobody
+    // sees it; those are taken only when asked for by name.
+    const bool driverChosen = std::getenv("SDL_VIDEODRIVER") != nullptr || handedOver;
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (!driverChosen && x11 == nullptr && wayland == nullptr) {
+        return Refuse("no display to show on: neither DISPLAY nor WAYLAND_DISPLAY is set");
+    }
+    // With only one of the two set, only that one is tried: probing the
+    // other would add its own complaints to the reason given below.
+    if (!driverChosen && (x11 == nullptr) != (wayland == nullptr)) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 != nullptr ? "x11" : "wayland");
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        return Refuse("cannot open the display (DISPLAY=%s, WAYLAND_DISPLAY=%s): %s",
+                      x11 != nullptr ? x11 : "", wayland != nullptr ? wayland : "", SDL_GetError());
+    }
+    if (!driverChosen && !ShowsOnScreen(SDL_GetCurrentVideoDriver())) {
+        return Refuse("cannot open the display (DISPLAY=%s, WAYLAND_DISPLAY=%s)",
+                      x11 != nullptr ? x11 : "", wayland != nullptr ? wayland : "");
+    }
+    return true;
+}
+
+bool Refuse(const char* format, ...) {
+    std::fprintf(stderr, "%s: ", program_invocation_short_name);
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(stderr, format, arguments);
+    va_end(arguments);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    return false;
+}
+
+}  // namespace platform::sdl
