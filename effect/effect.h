@@ -62,6 +62,14 @@ std::uint8_t ExpandComponent(std::uint8_t stored);
 // PictureBytes.
 bool DecodePicture(const std::uint8_t* block, std::size_t size);
 
+// What keeps a file's bytes from being a picture in the uncompressed
+// 256-colour "RIX3" layout, 256x256, exactly PictureBytes long with 6-bit
+// palette components; null when they are one. DecodePicture trusts the
+// embedded picture; a picture a user hands over is checked here first, and
+// the text completes a sentence such as "picture 'a.rix' is not 256 pixels
+// wide".
+const char* PictureProblem(const std::uint8_t* block, std::size_t size);
+
 // ---- Table builders (run once at start-up, in this order) -----------------
 
 void BuildLightMap();

@@ -58,7 +58,8 @@ Bytes NoisePicture() {
         state = state * 1664525u + 1013904223u;
         return static_cast<std::uint8_t>(state >> 24);
     };
-    std::copy_n("RIX3", 4, picture.begin());
+    // "RIX3", 256 wide, 256 high, 256-colour palette, pixels as plain bytes.
+    std::copy_n("RIX3\x00\x01\x00\x01\xAF\x00", 10, picture.begin());
     for (std::size_t i = 10; i < picture.size(); ++i) {
         picture[i] = i < 778 ? next() & 63 : next();
     }
@@ -251,6 +252,57 @@ TEST_F(FramesTest, BadCommandLinesFailWithOneLineAndLeaveNoFile) {
         EXPECT_TRUE(outcome.err.starts_with("glorp-frames: ")) << outcome.err;
         EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
         EXPECT_TRUE(outcome.err.ends_with("\n")) << outcome.err;
+        EXPECT_EQ(Listing(), before);
+    }
+}
+
+struct BadPictureCase {
+    const char* name;
+    Bytes picture;
+    const char* expected;  // part of the message
+};
+
+TEST_F(FramesTest, PicturesNotOfTheLayoutAreRefusedWithWhatIsWrong) {
+    ASSERT_EQ(Frames({"--picture", "@/picture.rix", "--count", "2", "--out", "@/a.gif"}).status, 0);
+    Bytes gif = ReadBytes(Path("a.gif"));
+    ASSERT_GE(gif.size(), PictureSize);
+    gif.resize(PictureSize);
+    fs::remove(Path("a.gif"));
+    Bytes noise(PictureSize);
+    std::uint32_t state = 7;
+    for (std::uint8_t& byte : noise) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<std::uint8_t>(state >> 24);
+    }
+    auto changed = [this](std::size_t offset, Bytes bytes) {
+        Bytes picture = picture_;
+        std::copy(bytes.begin(), bytes.end(), picture.begin() + static_cast<long>(offset));
+        return picture;
+    };
+    Bytes longer = picture_;
+    longer.push_back(0);
+
+    const BadPictureCase cases[] = {
+        {"random bytes", noise, "does not start with \"RIX3\""},
+        {"a GIF of the right length", gif, "does not start with \"RIX3\""},
+        {"wrong signature", changed(0, {'R', 'I', 'X', '2'}), "does not start with \"RIX3\""},
+        {"65535 wide", changed(4, {0xFF, 0xFF}), "is not 256 pixels wide"},
+        {"65535 high", changed(6, {0xFF, 0xFF}), "is not 256 pixels high"},
+        {"not 256 colours", changed(8, {0x00}), "palette type"},
+        {"compressed", changed(9, {0x80}), "storage type"},
+        {"longer", longer, "bytes after its pixels"},
+        {"8-bit palette", changed(10, {0xFF}), "palette component above 63"},
+    };
+    const std::set<std::string> before = Listing();
+    for (const BadPictureCase& bad : cases) {
+        SCOPED_TRACE(bad.name);
+        WriteBytes(capture_ / "bad.rix", bad.picture);
+        Outcome outcome =
+            Frames({"--picture", (capture_ / "bad.rix").string(), "--out", "@/o.raw"});
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_TRUE(outcome.err.starts_with("glorp-frames: picture '")) << outcome.err;
+        EXPECT_NE(outcome.err.find(bad.expected), std::string::npos) << outcome.err;
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
         EXPECT_EQ(Listing(), before);
     }
 }

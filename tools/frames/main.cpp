@@ -50,7 +50,8 @@ bool LoadEmbeddedPicture(std::vector<std::uint8_t>& block, std::string& error) {
     return false;
 }
 
-// Reads the first PictureBytes of the file; anything after them is ignored.
+// Reads a picture a user hands over and refuses anything but a whole
+// 256x256 256-colour picture: the decoder itself takes any block on trust.
 bool LoadPictureFile(const std::string& path, std::vector<std::uint8_t>& block,
                      std::string& error) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -58,7 +59,8 @@ bool LoadPictureFile(const std::string& path, std::vector<std::uint8_t>& block,
         error = "cannot open picture '" + path + "': " + std::strerror(errno);
         return false;
     }
-    block.resize(PictureBytes);
+    // One byte more than a picture tells a longer file from a whole one.
+    block.resize(PictureBytes + 1);
     std::size_t got = std::fread(block.data(), 1, block.size(), file);
     int readError = std::ferror(file) ? errno : 0;
     std::fclose(file);
@@ -66,9 +68,9 @@ bool LoadPictureFile(const std::string& path, std::vector<std::uint8_t>& block,
         error = "cannot read picture '" + path + "': " + std::strerror(readError);
         return false;
     }
-    if (got < PictureBytes) {
-        error = "picture '" + path + "' has " + std::to_string(got) + " bytes; a picture has " +
-                std::to_string(PictureBytes);
+    block.resize(got);
+    if (const char* problem = PictureProblem(block.data(), block.size())) {
+        error = "picture '" + path + "' " + problem;
         return false;
     }
     return true;
