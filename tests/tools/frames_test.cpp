@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -81,6 +83,12 @@ Bytes FrameOf(const Bytes& frames, std::size_t k) {
     return Bytes(begin, begin + FrameSize);
 }
 
+// How a run is started: where its output goes, and as whom.
+struct Launch {
+    std::string stdoutPath;  // empty: captured outside the working folder
+    bool asNobody = false;   // through setpriv, as user and group 65534
+};
+
 class FramesTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -105,26 +113,52 @@ protected:
     std::set<std::string> Listing() const {
         std::set<std::string> names;
         for (const auto& entry : fs::recursive_directory_iterator(work_)) {
-            names.insert(fs::relative(entry.path(), work_).string());
+            names.insert(entry.path().lexically_relative(work_).string());
         }
         return names;
     }
 
+    // Every entry of the working folder with what it holds: a link's target,
+    // a file's mode and bytes.
+    std::map<std::string, std::string> Snapshot() const {
+        std::map<std::string, std::string> entries;
+        for (const auto& entry : fs::recursive_directory_iterator(work_)) {
+            std::string name = entry.path().lexically_relative(work_).string();
+            fs::file_status status = fs::symlink_status(entry.path());
+            std::string& held = entries[name];
+            if (fs::is_symlink(status)) {
+                held = "link to " + fs::read_symlink(entry.path()).string();
+            } else if (fs::is_regular_file(status)) {
+                Bytes bytes = ReadBytes(entry.path());
+                held = std::to_string(static_cast<unsigned>(status.permissions())) + " " +
+                       std::string(bytes.begin(), bytes.end());
+            }
+        }
+        return entries;
+    }
+
     // Starts glorp-frames; an argument starting with "@/" names a file in the
     // working folder. Output and messages are captured outside that folder.
-    pid_t Start(std::vector<std::string> args) const {
+    // The program starts with the default action for every signal it cleans
+    // up after, whatever the test runner ignores.
+    pid_t Start(std::vector<std::string> args, const Launch& launch = {}) const {
         for (std::string& arg : args) {
             if (arg.starts_with("@/")) {
                 arg = Path(arg.substr(2));
             }
         }
         args.insert(args.begin(), GLORP_FRAMES_PROGRAM);
+        if (launch.asNobody) {
+            args.insert(args.begin(),
+                        {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        }
         std::vector<char*> argv;
         for (std::string& arg : args) {
             argv.push_back(arg.data());
         }
         argv.push_back(nullptr);
-        std::string outPath = (capture_ / "stdout").string();
+        std::string outPath =
+            launch.stdoutPath.empty() ? (capture_ / "stdout").string() : launch.stdoutPath;
         std::string errPath = (capture_ / "stderr").string();
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -132,8 +166,19 @@ protected:
                                          0644);
         posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t signals;
+        sigemptyset(&signals);
+        posix_spawnattr_setsigmask(&attributes, &signals);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            sigaddset(&signals, signal);
+        }
+        posix_spawnattr_setsigdefault(&attributes, &signals);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
         pid_t pid = 0;
-        int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0) {
             ADD_FAILURE() << "cannot start " << argv[0];
@@ -153,8 +198,8 @@ protected:
         return outcome;
     }
 
-    Outcome Frames(std::vector<std::string> args) const {
-        pid_t pid = Start(std::move(args));
+    Outcome Frames(std::vector<std::string> args, const Launch& launch = {}) const {
+        pid_t pid = Start(std::move(args), launch);
         int status = 0;
         if (pid < 0 || waitpid(pid, &status, 0) != pid) {
             return {};
@@ -453,18 +498,207 @@ TEST_F(FramesTest, GifLoopsOverEveryFrameWithTheStepAsDelay) {
     }
 }
 
-TEST_F(FramesTest, GifDelayIsAtLeastOneCentisecondAndFitsSixteenBits) {
+TEST_F(FramesTest, GifDelayIsTheStepToTheNearestCentisecond) {
     const std::pair<const char*, unsigned> steps[] = {
-        {"0", 1}, {"19", 1}, {"20", 2}, {"4294967295", 65535}};
+        {nullptr, 2},  // a GIF's default step is 20 ms
+        {"20", 2},         {"24", 2},         {"25", 3},
+        {"99", 10},        {"104", 10},       {"105", 11},
+        {"655344", 65534}, {"655345", 65535}, {"4294967295", 65535},
+    };
     for (const auto& [step, delay] : steps) {
-        SCOPED_TRACE(step);
-        Outcome outcome = Frames(
-            {"--picture", "@/picture.rix", "--count", "2", "--step", step, "--out", "@/d.gif"});
+        SCOPED_TRACE(step == nullptr ? "default" : step);
+        std::vector<std::string> args = {"--picture", "@/picture.rix", "--count",
+                                         "2",         "--out",         "@/d.gif"};
+        if (step != nullptr) {
+            args.insert(args.end(), {"--step", step});
+        }
+        Outcome outcome = Frames(args);
         ASSERT_EQ(outcome.status, 0) << outcome.err;
         std::string error;
         std::optional<GifAnimation> gif = ReadGifAnimation(Path("d.gif"), error);
         ASSERT_TRUE(gif) << error;
         EXPECT_EQ(gif->delaysCentiseconds, (std::vector<unsigned>{delay, delay}));
+    }
+}
+
+TEST_F(FramesTest, GifStepUnderTwentyMillisecondsIsRefusedWithTheReason) {
+    const std::set<std::string> before = Listing();
+    for (const char* step : {"0", "1", "10", "19"}) {
+        SCOPED_TRACE(step);
+        Outcome outcome = Frames(
+            {"--picture", "@/picture.rix", "--step", step, "--format", "gif", "--out", "@/d.gif"});
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_NE(outcome.err.find("too short for a GIF"), std::string::npos) << outcome.err;
+        EXPECT_NE(outcome.err.find("--step 20 or more"), std::string::npos) << outcome.err;
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+        EXPECT_EQ(Listing(), before);
+    }
+    // Other formats take any step.
+    EXPECT_EQ(RawFrames({"--picture", "@/picture.rix", "--count", "2", "--step", "1"}).size(),
+              2 * FrameSize);
+}
+
+bool IsLink(const std::string& path) {
+    std::error_code error;
+    return fs::is_symlink(fs::symlink_status(path, error));
+}
+
+struct OutputPathCase {
+    const char* name;
+    std::function<std::string()> prepare;  // makes the setting, returns --out
+    const char* message;                   // part of the one-line message; null for success
+    std::string landing;  // where the frame lands on success; empty: the --out path
+};
+
+TEST_F(FramesTest, OutputPathsAreWrittenThroughLinksAndNeverForcedOver) {
+    const Bytes frame = RawAtScroll(0);
+    const std::string stdoutFile = (capture_ / "stdout").string();
+    auto file = [this](const std::string& name, fs::perms mode) {
+        WriteBytes(Path(name), {'o', 'l', 'd'});
+        fs::permissions(Path(name), mode);
+        return Path(name);
+    };
+    auto link = [this](const std::string& name, const std::string& target) {
+        fs::create_symlink(target, Path(name));
+        return Path(name);
+    };
+    const fs::perms readOnly =
+        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    const fs::perms ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+    const std::string longest(251, 'n');
+
+    const OutputPathCase cases[] = {
+        {"new file", [&] { return Path("new.raw"); }, nullptr, {}},
+        {"writable file", [&] { return file("w.raw", ownerOnly); }, nullptr, {}},
+        {"link to a file",
+         [&] {
+             file("t.raw", ownerOnly);
+             return link("l.raw", "t.raw");
+         },
+         nullptr, Path("t.raw")},
+        {"link to /proc/self/fd/1", [&] { return link("out", "/proc/self/fd/1"); }, nullptr,
+         stdoutFile},
+        {"/dev/stdout", [] { return std::string("/dev/stdout"); }, nullptr, stdoutFile},
+        {"name of 255 bytes", [&] { return Path(longest + ".raw"); }, nullptr, {}},
+        {"name of 256 bytes", [&] { return Path(longest + "n.raw"); }, "File name too long", {}},
+        // Root could write it, but a file nobody may write is kept as it is.
+        {"read-only file", [&] { return file("r.raw", readOnly); }, nullptr, {}},
+        {"link to a read-only file",
+         [&] {
+             file("rt.raw", readOnly);
+             return link("rl.raw", "rt.raw");
+         },
+         nullptr,
+         {}},
+        {"link to nothing",
+         [&] { return link("dangling.raw", "nowhere.raw"); },
+         "symbolic link to nothing",
+         {}},
+        {"folder",
+         [&] {
+             fs::create_directory(Path("d.raw"));
+             return Path("d.raw");
+         },
+         "Is a directory",
+         {}},
+        {"/dev/full", [] { return std::string("/dev/full"); }, "No space left on device", {}},
+    };
+    const std::set<std::string> refused = {
+        "name of 256 bytes", "read-only file", "link to a read-only file",
+        "link to nothing",   "folder",         "/dev/full"};
+    for (const OutputPathCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = c.prepare();
+        const bool wasLink = IsLink(out);
+        const std::map<std::string, std::string> before = Snapshot();
+        Outcome outcome = Frames({"--picture", "@/picture.rix", "--format", "raw", "--out", out});
+        if (refused.contains(c.name)) {
+            EXPECT_EQ(outcome.status, 2);
+            EXPECT_TRUE(outcome.err.starts_with("glorp-frames: cannot write '")) << outcome.err;
+            EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+            if (c.message != nullptr) {
+                EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+            }
+            EXPECT_EQ(Snapshot(), before);
+            continue;
+        }
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        const std::string landing = c.landing.empty() ? out : c.landing;
+        EXPECT_EQ(ReadBytes(landing), frame);
+        EXPECT_EQ(IsLink(out), wasLink);
+        if (before.contains(fs::path(landing).lexically_relative(work_).string())) {
+            EXPECT_EQ(fs::status(landing).permissions(), ownerOnly);
+        }
+        for (const fs::path& folder : {work_, capture_}) {
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                EXPECT_FALSE(entry.path().filename().string().starts_with(".glorp-frames-"))
+                    << entry.path();
+            }
+        }
+    }
+}
+
+// Root may write to any file; run as another user, glorp-frames must leave
+// root's file alone, as cp does.
+TEST_F(FramesTest, AnotherUsersFileIsNotReplaced) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to run glorp-frames as another user";
+    }
+    fs::permissions(work_, fs::perms::all);
+    WriteBytes(Path("root.raw"), {'o', 'l', 'd'});
+    fs::permissions(Path("root.raw"), fs::perms::owner_read | fs::perms::owner_write |
+                                          fs::perms::group_read | fs::perms::others_read);
+    const std::map<std::string, std::string> before = Snapshot();
+    Outcome outcome =
+        Frames({"--picture", "@/picture.rix", "--format", "raw", "--out", "@/root.raw"},
+               {.stdoutPath = {}, .asNobody = true});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_NE(outcome.err.find("Permission denied"), std::string::npos) << outcome.err;
+    EXPECT_EQ(Snapshot(), before);
+    // The same user may write a file of its own there.
+    outcome = Frames({"--picture", "@/picture.rix", "--format", "raw", "--out", "@/own.raw"},
+                     {.stdoutPath = {}, .asNobody = true});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+}
+
+TEST_F(FramesTest, UsageThatCannotBeWrittenFails) {
+    Outcome outcome = Frames({"--help"}, {.stdoutPath = "/dev/full"});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_NE(outcome.err.find("No space left on device"), std::string::npos) << outcome.err;
+}
+
+struct InterruptCase {
+    int signal;
+    std::vector<std::string> args;
+    std::size_t temporaries;  // waited for before the signal
+};
+
+TEST_F(FramesTest, SignalsRemoveEveryTemporaryFileAndEndTheRun) {
+    const InterruptCase cases[] = {
+        {SIGINT, {"--count", "4800", "--step", "20", "--out", "@/long.gif"}, 1},
+        {SIGTERM, {"--count", "4800", "--step", "20", "--out", "@/long.gif"}, 1},
+        {SIGHUP, {"--count", "4800", "--step", "20", "--out", "@/long.gif"}, 1},
+        {SIGINT, {"--count", "4800", "--out", "@/f-%04d.png"}, 5},
+    };
+    const std::set<std::string> before = Listing();
+    for (const InterruptCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        SCOPED_TRACE(c.signal);
+        std::vector<std::string> args = {"--picture", "@/picture.rix"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        pid_t pid = Start(args);
+        ASSERT_GT(pid, 0);
+        // Interrupted while its temporary files are being written.
+        for (int wait = 0; wait < 2000 && Listing().size() < before.size() + c.temporaries;
+             ++wait) {
+            usleep(10000);
+        }
+        EXPECT_GE(Listing().size(), before.size() + c.temporaries);
+        kill(pid, c.signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_EQ(Collect(status).status, 128 + c.signal);
+        EXPECT_EQ(Listing(), before);
     }
 }
 

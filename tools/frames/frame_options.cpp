@@ -18,7 +18,8 @@ const char FrameUsage[] =
     "  --time MS       clock reading of the first frame in milliseconds,\n"
     "                  0 to 4294967295; one scroll row every 10 ms\n"
     "  --count N       number of frames, 1 to 4800 (default 1)\n"
-    "  --step MS       milliseconds from one frame to the next (default 10)\n"
+    "  --step MS       milliseconds from one frame to the next (default 10;\n"
+    "                  for gif 20, the least a GIF plays at true speed)\n"
     "  --format F      png, gif or raw (default: from the extension of --out:\n"
     "                  .png, .gif, .raw or .bin)\n"
     "  --out FILE      where to write: raw is 307200 palette indices per frame,\n"
@@ -208,6 +209,27 @@ bool ParseOutput(const std::map<std::string_view, std::string_view>& values, Fra
     return true;
 }
 
+// A GIF's delays are whole centiseconds, and browsers and viewers play a
+// delay under 2 cs as 10 cs: a shorter step would make the animation run
+// several times too slowly, so it is refused, and a GIF's default is 20 ms.
+bool CheckGifStep(const std::map<std::string_view, std::string_view>& values, FrameOptions& options,
+                  std::string& error) {
+    if (options.format != FrameFormat::Gif) {
+        return true;
+    }
+    if (!values.contains("--step")) {
+        options.step = ShortestGifStep;
+        return true;
+    }
+    if (options.step < ShortestGifStep) {
+        error = "--step " + std::to_string(options.step) +
+                " is too short for a GIF: viewers play frames shorter than 20 ms at 100 ms; "
+                "use --step 20 or more";
+        return false;
+    }
+    return true;
+}
+
 bool ParseStart(const std::map<std::string_view, std::string_view>& values, FrameOptions& options,
                 std::string& error) {
     if (values.contains("--scroll") && values.contains("--time")) {
@@ -263,7 +285,7 @@ ParseOutcome ParseFrameOptions(int argc, const char* const* argv, FrameOptions& 
         !ParseNumberOption(values, "--count", 1, MaxFrameCount, parsed.count, error) ||
         !ParseNumberOption(values, "--step", 0, std::numeric_limits<std::uint32_t>::max(),
                            parsed.step, error) ||
-        !ParseOutput(values, parsed, error)) {
+        !ParseOutput(values, parsed, error) || !CheckGifStep(values, parsed, error)) {
         return ParseOutcome::Error;
     }
     options = parsed;
@@ -280,6 +302,11 @@ std::string FrameFileName(const FrameOptions& options, unsigned k) {
         number.insert(0, name.width - number.size(), '0');
     }
     return name.prefix + number + name.suffix;
+}
+
+unsigned GifDelay(std::uint32_t step) {
+    std::uint64_t centiseconds = (std::uint64_t{step} + 5) / 10;
+    return static_cast<unsigned>(std::min<std::uint64_t>(centiseconds, MaxGifDelay));
 }
 
 std::uint32_t FrameTime(const FrameOptions& options, unsigned k) {

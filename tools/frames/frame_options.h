@@ -29,6 +29,11 @@ struct FrameOptions {
 // repeat earlier ones.
 inline constexpr unsigned MaxFrameCount = 4800;
 
+// The shortest step a GIF can show at true speed, and its default step.
+inline constexpr std::uint32_t ShortestGifStep = 20;
+// GIF delays are 16-bit counts of centiseconds.
+inline constexpr unsigned MaxGifDelay = 65535;
+
 enum class ParseOutcome { Run, Help, Error };
 
 // Parses the arguments after the program name. On Error, error holds a
@@ -42,5 +47,9 @@ std::string FrameFileName(const FrameOptions& options, unsigned k);
 // The clock reading of frame k: the first time plus k steps, wrapping like
 // the 32-bit millisecond clock.
 std::uint32_t FrameTime(const FrameOptions& options, unsigned k);
+
+// The GIF delay of a step: the nearest whole centisecond, at most
+// MaxGifDelay.
+unsigned GifDelay(std::uint32_t step);
 
 extern const char FrameUsage[];

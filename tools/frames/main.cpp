@@ -15,15 +15,13 @@
 #include "tools/frames/frame_options.h"
 #include "tools/frames/image_files.h"
 #include "tools/frames/staged_file.h"
+#include "tools/frames/temporary_files.h"
 
 namespace {
 
 // Where the picture sits among the program's resources: RT_RCDATA, 106.
 constexpr unsigned PictureResourceType = 10;
 constexpr unsigned PictureResourceId = 106;
-
-// GIF delays are 16-bit counts of centiseconds.
-constexpr unsigned MaxGifDelay = 65535;
 
 int Fail(std::string message) {
     // Names from the command line may hold control characters; the message
@@ -35,6 +33,15 @@ int Fail(std::string message) {
     }
     std::fprintf(stderr, "glorp-frames: %s\n", message.c_str());
     return 2;
+}
+
+// The usage goes to stdout, which may be a full disk or closed: only a
+// flushed text counts as printed.
+int PrintUsage() {
+    if (std::fputs(FrameUsage, stdout) < 0 || std::fflush(stdout) != 0) {
+        return Fail(std::string("cannot print the usage: ") + std::strerror(errno));
+    }
+    return 0;
 }
 
 bool LoadEmbeddedPicture(std::vector<std::uint8_t>& block, std::string& error) {
@@ -142,7 +149,7 @@ bool WriteGif(const FrameOptions& options, std::string& error) {
     std::string gifError;
     GifAnimationWriter gif;
     bool written = gif.Open(out.File(), FrameWidth, FrameHeight, PaletteRgb, gifError);
-    unsigned delay = std::clamp(options.step / 10, 1u, MaxGifDelay);
+    unsigned delay = GifDelay(options.step);
     std::vector<std::uint8_t> frame(FrameBytes);
     for (unsigned k = 0; written && k < options.count; ++k) {
         RenderFrameNumber(options, k, frame);
@@ -174,13 +181,13 @@ int main(int argc, char** argv) {
     std::string error;
     switch (ParseFrameOptions(argc - 1, argv + 1, options, error)) {
     case ParseOutcome::Help:
-        std::fputs(FrameUsage, stdout);
-        return 0;
+        return PrintUsage();
     case ParseOutcome::Error:
         return Fail(error);
     case ParseOutcome::Run:
         break;
     }
+    RemoveTemporaryFilesOnSignals();
     if (!PrepareEffect(options, error) || !WriteFrames(options, error)) {
         return Fail(error);
     }

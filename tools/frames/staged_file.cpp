@@ -1,20 +1,49 @@
 #include "tools/frames/staged_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <utility>
+
+#include "tools/frames/temporary_files.h"
 
 namespace {
 
-// Tries a few names in case an earlier run was killed and left one behind.
-constexpr int TemporaryNameAttempts = 100;
+// Short, so that a destination name of any valid length still works.
+constexpr char TemporaryName[] = ".glorp-frames-XXXXXX";
 
 std::string Reason(const std::string& path, int error) {
     return "cannot write '" + path + "': " + std::strerror(error);
+}
+
+// Replaces only what the user could write to, as cp does, and keeps a file
+// with no write permission at all as it is even for root, who could: such a
+// mode is a deliberate write protection.
+bool MayReplace(const std::string& path, const struct stat& existing, std::string& error) {
+    if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+        error = Reason(path, errno);
+        return false;
+    }
+    if ((existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        error = "cannot write '" + path + "': it is write-protected (no write permission)";
+        return false;
+    }
+    return true;
+}
+
+std::string FolderOf(const std::string& path) {
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    return folder.empty() ? "." : folder;
+}
+
+mode_t NewFileMode() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
 }
 
 }  // namespace
@@ -25,38 +54,50 @@ StagedFile::~StagedFile() {
     if (file_ != nullptr) {
         std::fclose(file_);
     }
-    if (!temporary_.empty() && !committed_) {
+    if (listed_ != nullptr) {
+        SignalsHeldOff held;
         unlink(temporary_.c_str());
+        UnlistTemporaryFile(listed_);
     }
 }
 
 bool StagedFile::Open(std::string& error) {
-    struct stat existing {};
-    if (stat(destination_.c_str(), &existing) == 0) {
-        if (S_ISDIR(existing.st_mode)) {
-            error = Reason(destination_, EISDIR);
-            return false;
-        }
-        if (!S_ISREG(existing.st_mode)) {
-            return OpenInPlace(error);
-        }
-    }
-    std::string stem = destination_ + ".tmp-" + std::to_string(getpid()) + "-";
-    for (int attempt = 0; attempt < TemporaryNameAttempts; ++attempt) {
-        std::string name = stem + std::to_string(attempt);
-        int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno == EEXIST) {
-            continue;
-        }
-        if (fd < 0) {
+    struct stat entry {};
+    if (lstat(destination_.c_str(), &entry) != 0) {
+        if (errno != ENOENT) {
             error = Reason(destination_, errno);
             return false;
         }
-        temporary_ = name;
-        return Adopt(fd, error);
+        target_ = destination_;
+        return OpenTemporary(nullptr, error);
     }
-    error = Reason(destination_, EEXIST);
-    return false;
+    struct stat existing {};
+    if (stat(destination_.c_str(), &existing) != 0) {
+        // Like cp, no file is made where a link points to nothing.
+        error = "cannot write '" + destination_ + "': it is a symbolic link to nothing";
+        return false;
+    }
+    if (S_ISDIR(existing.st_mode)) {
+        error = Reason(destination_, EISDIR);
+        return false;
+    }
+    if (!S_ISREG(existing.st_mode)) {
+        return OpenInPlace(error);
+    }
+    if (!MayReplace(destination_, existing, error)) {
+        return false;
+    }
+    target_ = destination_;
+    if (S_ISLNK(entry.st_mode)) {
+        char* resolved = realpath(destination_.c_str(), nullptr);
+        if (resolved == nullptr) {
+            error = Reason(destination_, errno);
+            return false;
+        }
+        target_ = resolved;
+        std::free(resolved);
+    }
+    return OpenTemporary(&existing, error);
 }
 
 bool StagedFile::OpenInPlace(std::string& error) {
@@ -66,6 +107,36 @@ bool StagedFile::OpenInPlace(std::string& error) {
         return false;
     }
     inPlace_ = true;
+    return Adopt(fd, error);
+}
+
+// The temporary file sits beside the file it will replace, so the final
+// rename stays within one file system.
+bool StagedFile::OpenTemporary(const struct stat* replaced, std::string& error) {
+    std::string name = FolderOf(target_) + "/" + TemporaryName;
+    int fd = -1;
+    {
+        SignalsHeldOff held;
+        fd = mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0) {
+            error = Reason(destination_, errno);
+            return false;
+        }
+        temporary_ = name;
+        listed_ = ListTemporaryFile(temporary_);
+    }
+    mode_t mode = NewFileMode();
+    if (replaced != nullptr) {
+        mode = replaced->st_mode & 0777;
+        // Keeps the owner and group where the user may give them; a file of
+        // the user's own in a shared folder becomes the user's otherwise.
+        [[maybe_unused]] int kept = fchown(fd, replaced->st_uid, replaced->st_gid);
+    }
+    if (fchmod(fd, mode) != 0) {
+        error = Reason(destination_, errno);
+        close(fd);
+        return false;
+    }
     return Adopt(fd, error);
 }
 
@@ -91,9 +162,14 @@ bool StagedFile::Close(std::string& error) {
 }
 
 bool StagedFile::Commit(std::string& error) {
-    if (!inPlace_ && rename(temporary_.c_str(), destination_.c_str()) != 0) {
-        error = Reason(destination_, errno);
-        return false;
+    if (!inPlace_) {
+        SignalsHeldOff held;
+        if (rename(temporary_.c_str(), target_.c_str()) != 0) {
+            error = Reason(destination_, errno);
+            return false;
+        }
+        UnlistTemporaryFile(listed_);
+        listed_ = nullptr;
     }
     committed_ = true;
     return true;
@@ -101,11 +177,13 @@ bool StagedFile::Commit(std::string& error) {
 
 void StagedFile::Retract() {
     if (committed_ && !inPlace_) {
-        unlink(destination_.c_str());
+        unlink(target_.c_str());
     }
 }
 
 bool CommitAll(std::deque<StagedFile>& files, std::string& error) {
+    // A signal waits until the whole set is in place or none of it is.
+    SignalsHeldOff held;
     for (auto file = files.begin(); file != files.end(); ++file) {
         if (!file->Commit(error)) {
             for (auto done = files.begin(); done != file; ++done) {
