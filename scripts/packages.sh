@@ -24,6 +24,10 @@ ensure_packages() {
 
 # What building the native programs needs.
 BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libx11-dev libpng-dev libgif-dev)
+# What CPack needs for the Debian package: dpkg-shlibdeps computes its
+# Depends from the programs, which 'file' picks out.
+PACKAGE_PACKAGES=(dpkg-dev file)
 # What the tests and benchmarks need on top.
 TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils
-               imagemagick g++-mingw-w64-x86-64 wine64 wine python3)
+               imagemagick g++-mingw-w64-x86-64 wine64 wine python3
+               lintian xscreensaver groff-base)

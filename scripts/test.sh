@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the native build with its unit,
 # program, X11 and Wine tests, the unit tests again under AddressSanitizer
-# and UndefinedBehaviorSanitizer, and the MinGW-w64 cross build of glorp.scr.
+# and UndefinedBehaviorSanitizer, the MinGW-w64 cross build of glorp.scr, and
+# the packages: the Debian package and the Windows zip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
-ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+ensure_packages "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 
 jobs=$(nproc)
 
@@ -23,6 +24,11 @@ cmake --build build -j"$jobs"
 echo "== Sanitizer build =="
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DGLORP_SANITIZE=ON -DGLORP_TESTS=ON >/dev/null
 cmake --build build-asan -j"$jobs"
+
+echo "== Packages =="
+# The install tests check these: build/glorp_*.deb and build-windows/glorp-*-windows-x86_64.zip.
+cmake --build build --target package
+cmake --build build-windows --target package
 
 echo "== Tests =="
 ctest --test-dir build --output-on-failure -j"$jobs"

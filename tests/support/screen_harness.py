@@ -177,6 +177,26 @@ def inner_rectangle(frame):
                     for y in range(INNER_TOP, INNER_BOTTOM))
 
 
+def screen_indices(screenshot, origin, palette):
+    """The inner rectangle of a 640x480 picture shown one to one at origin (x, y)
+    of a screenshot, turned back into palette indices.
+
+    Returns (indices, number of pixels whose colour is not in the palette)."""
+    width, _, pixels = screenshot
+    left, top = origin
+    indices = bytearray()
+    strangers = 0
+    for y in range(top + INNER_TOP, top + INNER_BOTTOM):
+        row = pixels[3 * (y * width + left + INNER_LEFT):3 * (y * width + left + INNER_RIGHT)]
+        for x in range(0, len(row), 3):
+            index = palette.get(row[x:x + 3])
+            if index is None:
+                strangers += 1
+                index = 0
+            indices.append(index)
+    return bytes(indices), strangers
+
+
 class ReferenceFrames:
     """Every scroll row's frame, as glorp-frames renders them; frames are read
     back from the file when needed rather than kept."""

@@ -28,9 +28,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from screen_harness import (  # noqa: E402
-    HEIGHT, INNER_BOTTOM, INNER_LEFT, INNER_RIGHT, INNER_TOP, SCROLL_ROWS, WIDTH, CaseFailure,
-    ReferenceFrames, XServer, check, read_palette, reference_frames_command, save_ppm,
-    stop_process, wait_for_exit, wait_until)
+    HEIGHT, SCROLL_ROWS, WIDTH, CaseFailure, ReferenceFrames, XServer, check, read_palette,
+    reference_frames_command, save_ppm, screen_indices, stop_process, wait_for_exit, wait_until)
 
 # The X server's screen, larger than the saver's mode so that a mode it cannot
 # switch to is a real failure.
@@ -111,25 +110,6 @@ def message_box_calls(log_path):
         calls.append((int(found.group(1), 16), found.group(2), found.group(3),
                       int(found.group(4), 16)))
     return calls
-
-
-def screen_indices(screenshot, origin, palette):
-    """The desktop's inner rectangle turned back into palette indices.
-
-    Returns (indices, number of pixels whose colour is not in the palette)."""
-    width, _, pixels = screenshot
-    left, top = origin
-    indices = bytearray()
-    strangers = 0
-    for y in range(top + INNER_TOP, top + INNER_BOTTOM):
-        row = pixels[3 * (y * width + left + INNER_LEFT):3 * (y * width + left + INNER_RIGHT)]
-        for x in range(0, len(row), 3):
-            index = palette.get(row[x:x + 3])
-            if index is None:
-                strangers += 1
-                index = 0
-            indices.append(index)
-    return bytes(indices), strangers
 
 
 class Run:
