@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Checks what users get: the Debian package and the Windows zip.
+"""Checks what users get: the Debian package, the Windows zip and the pictures
+in the README.
 
 One case per run (--case):
 
@@ -15,6 +16,7 @@ One case per run (--case):
   animation, and after '-deactivate' no glorp is left running.
 - windows_zip: the zip holds exactly glorp.scr, README.txt and LICENSE.txt;
   glorp.scr is the one built, the texts have CRLF line ends.
+- docs: the still picture in docs/ is the frame glorp-frames renders today.
 
 Every process started here is ended by its id at the end.
 """
@@ -332,7 +334,7 @@ def xscreensaver(run_):
     print("  after -deactivate no glorp is left")
 
 
-# ---- Windows zip -------------------------------------------------------------
+# ---- Windows zip and pictures ------------------------------------------------
 
 def windows_zip(run_):
     check_fresh(run_.options.zip, [run_.options.scr],
@@ -357,11 +359,29 @@ def windows_zip(run_):
     print(f"  {os.path.basename(run_.options.zip)}: {', '.join(sorted(names))}")
 
 
+def docs(run_):
+    """docs/glorp.png is scroll row 120 as glorp-frames renders it now."""
+    frame = os.path.join(run_.temporary, "frame.png")
+    output_of([run_.options.frames_tool, "--scroll", "120", "--out", frame])
+
+    def pixels(path):
+        return subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True,
+                              check=True, timeout=COMMAND_SECONDS).stdout
+
+    still = os.path.join(run_.options.docs, "glorp.png")
+    check(pixels(still) == pixels(frame), f"{still} is not what glorp-frames renders now; "
+          "make it again with the command in the README")
+    animation = os.path.join(run_.options.docs, "glorp.gif")
+    size = os.path.getsize(animation)
+    check(size < 2_000_000, f"{animation} is {size} bytes, not under 2 MB")
+
+
 CASES = {
     "package": package,
     "lintian": lintian,
     "xscreensaver": xscreensaver,
     "windows_zip": windows_zip,
+    "docs": docs,
 }
 
 
@@ -377,6 +397,7 @@ def parse_options():
     parser.add_argument("--zip", help="the Windows zip")
     parser.add_argument("--scr", help="glorp.scr of the Windows build")
     parser.add_argument("--licence", help="LICENSE")
+    parser.add_argument("--docs", help="the docs folder")
     parser.add_argument("--work", required=True, help="folder for logs and screenshots")
     return parser.parse_args()
 
