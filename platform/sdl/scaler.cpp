@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/sdl/geometry.h"
+#include "platform/sdl/stream_rows.h"
 
 namespace platform::sdl {
 
@@ -17,8 +18,16 @@ int RunStart(int index, int pictureSize, int outputSize) {
     return static_cast<int>((numerator + denominator - 1) / denominator);
 }
 
-void Scaler::Layout(int pictureWidth, int pictureHeight, int outputWidth, int outputHeight) {
+bool Scaler::Draws(const SDL_PixelFormat& format) {
+    return format.BytesPerPixel == 2 || format.BytesPerPixel == 4;
+}
+
+void Scaler::Layout(int pictureWidth, int pictureHeight, int outputWidth, int outputHeight,
+                    int bytesPerPixel) {
     fit_ = FitRect(outputWidth, outputHeight, pictureWidth, pictureHeight);
+    bytesPerPixel_ = bytesPerPixel;
+    // Four bytes a pixel at most, rounded up to whole vectors.
+    row_.assign(static_cast<std::size_t>(fit_.w) + 4, 0);
     columns_.resize(static_cast<std::size_t>(pictureWidth > 0 ? pictureWidth : 0) + 1);
     rows_.resize(static_cast<std::size_t>(pictureHeight > 0 ? pictureHeight : 0) + 1);
     for (int c = 0; c <= pictureWidth; ++c) {
@@ -50,9 +59,22 @@ void Scaler::Draw(const std::uint8_t* indices, int indexPitch, const std::uint32
     if (IsEmpty(area) || fit_.w == 0 || fit_.h == 0) {
         return;
     }
+    if (bytesPerPixel_ == 2) {
+        DrawRows<std::uint16_t>(indices, indexPitch, colours, area, output, outputPitch);
+    } else {
+        DrawRows<std::uint32_t>(indices, indexPitch, colours, area, output, outputPitch);
+    }
+    FinishStreams();
+}
+
+template <typename Pixel>
+void Scaler::DrawRows(const std::uint8_t* indices, int indexPitch,
+                      const std::uint32_t (&colours)[256], const RECT& area, std::uint8_t* output,
+                      int outputPitch) const {
     const int left = columns_[area.left];
     const int right = columns_[area.right];
-    const std::size_t bytes = static_cast<std::size_t>(right - left) * 4;
+    const std::size_t bytes = static_cast<std::size_t>(right - left) * sizeof(Pixel);
+    auto* converted = reinterpret_cast<Pixel*>(row_.data());
     for (LONG r = area.top; r < area.bottom; ++r) {
         const int top = rows_[r];
         const int bottom = rows_[r + 1];
@@ -60,16 +82,13 @@ void Scaler::Draw(const std::uint8_t* indices, int indexPitch, const std::uint32
             continue;  // a picture row that falls between output rows
         }
         const std::uint8_t* in = indices + static_cast<std::ptrdiff_t>(r) * indexPitch;
-        auto* first = reinterpret_cast<std::uint32_t*>(
-                          output + static_cast<std::ptrdiff_t>(fit_.y + top) * outputPitch) +
-                      fit_.x;
         for (int x = left; x < right; ++x) {
-            first[x] = colours[in[sources_[x]]];
+            converted[x] = static_cast<Pixel>(colours[in[sources_[x]]]);
         }
-        for (int y = top + 1; y < bottom; ++y) {
+        for (int y = top; y < bottom; ++y) {
             std::uint8_t* row = output + static_cast<std::ptrdiff_t>(fit_.y + y) * outputPitch +
-                                static_cast<std::ptrdiff_t>(fit_.x + left) * 4;
-            std::memcpy(row, first + left, bytes);
+                                static_cast<std::ptrdiff_t>(fit_.x + left) * sizeof(Pixel);
+            StreamRow(row, converted + left, bytes);
         }
     }
 }

@@ -1,8 +1,9 @@
-// A picture of palette indices drawn as colours into a 32-bit frame buffer,
-// as large as fits with its aspect ratio kept, by nearest sampling: each
-// output pixel shows the picture pixel under its centre. Every picture pixel
-// covers a run of output columns and a run of output rows, so a picture row
-// is converted once and the other output rows of its run are copies.
+// A picture of palette indices drawn as colours into a frame buffer of two
+// or four bytes a pixel, as large as fits with its aspect ratio kept, by
+// nearest sampling: each output pixel shows the picture pixel under its
+// centre. Every picture pixel covers a run of output columns and a run of
+// output rows, so a picture row is converted once, into a row in the cache,
+// and streamed out to every output row of its run.
 #pragma once
 
 #include <SDL.h>
@@ -16,8 +17,13 @@ namespace platform::sdl {
 
 class Scaler {
 public:
-    // Allocates; called when the picture or the output changes size.
-    void Layout(int pictureWidth, int pictureHeight, int outputWidth, int outputHeight);
+    // Whether Draw can write pixels of this format.
+    static bool Draws(const SDL_PixelFormat& format);
+
+    // Allocates; called when the picture or the output changes size or
+    // format.
+    void Layout(int pictureWidth, int pictureHeight, int outputWidth, int outputHeight,
+                int bytesPerPixel = 4);
 
     // Where the whole picture lies in the output.
     const SDL_Rect& fit() const { return fit_; }
@@ -25,11 +31,16 @@ public:
     SDL_Rect Covered(const RECT& area) const;
 
     // Draws the area of the picture (rows indexPitch bytes apart) with the
-    // colours into the output (rows outputPitch bytes apart).
+    // colours (in the output's format) into the output (rows outputPitch
+    // bytes apart).
     void Draw(const std::uint8_t* indices, int indexPitch, const std::uint32_t (&colours)[256],
               const RECT& area, std::uint8_t* output, int outputPitch) const;
 
 private:
+    template <typename Pixel>
+    void DrawRows(const std::uint8_t* indices, int indexPitch, const std::uint32_t (&colours)[256],
+                  const RECT& area, std::uint8_t* output, int outputPitch) const;
+
     // Picture column c covers output columns columns_[c] up to
     // columns_[c + 1] of the fitted rectangle; rows likewise.
     std::vector<int> columns_;
@@ -37,6 +48,9 @@ private:
     // The picture column that each output column of the fitted rectangle
     // shows: a row is drawn without a branch per run.
     std::vector<int> sources_;
+    // One output row as converted, before it is streamed out.
+    mutable std::vector<std::uint32_t> row_;
+    int bytesPerPixel_ = 4;
     SDL_Rect fit_{};
 };
 
