@@ -1,20 +1,18 @@
 // One device's picture on one window: the primary surface's palette indices
 // turned into colours with the device's palette and scaled to fit the
-// window's frame buffer with the aspect ratio kept, black around it.
-//
-// The conversion and the scaling are one pass of our own straight into the
-// window's frame buffer (SDL's window surface), and only what changed is
-// handed to the display: no renderer, no texture and no full-screen clear
-// per frame.
+// window with the aspect ratio kept, black around it. The screen keeps the
+// picture as last shown; the window's presenter (presenter.h) takes it to
+// the display.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/core/backend.h"
-#include "platform/sdl/scaler.h"
+#include "platform/sdl/presenter.h"
 
 namespace platform::sdl {
 
@@ -31,7 +29,7 @@ public:
     // Gives the window up (it is about to go).
     void Detach();
     // The device's mode: a black screen with room for a width x height
-    // picture. False when the window has no frame buffer.
+    // picture. False when the window cannot show one.
     bool SetMode(int width, int height);
 
     void Show(const ShownSurface& surface);
@@ -46,40 +44,28 @@ public:
 
     // Whether the window was found destroyed by its owner; nothing is drawn
     // in it any more.
-    bool WindowGone() const { return gone_; }
+    bool WindowGone() const { return gone_ || (presenter_ != nullptr && presenter_->WindowGone()); }
     void MarkGone() { gone_ = true; }
 
     SDL_Window* window() const { return window_; }
     int refreshRate() const { return refreshRate_; }
 
 private:
-    // Runs work that talks to the display, noting whether the window has gone.
-    template <typename Work>
-    void Guarded(Work work);
     bool StartMode(int width, int height);
-    void Present(const ShownSurface& surface);
-    // The window's frame buffer, laid out anew when it changed size.
-    SDL_Surface* Output(bool& laidOut);
-    void DrawAll(SDL_Surface* output);
+    ShownPicture Picture() const;
     bool SetPalette(const PALETTEENTRY* entries);
-    void MapColours(const SDL_Surface& output);
     void CopyIndices(const ShownSurface& surface, const RECT& area);
 
     int refreshRate_;
     SDL_Window* window_ = nullptr;
     bool ownsWindow_ = false;
+    std::unique_ptr<Presenter> presenter_;
     int width_ = 0;
     int height_ = 0;
     std::vector<std::uint8_t> indices_;  // the picture as last shown
     RECT written_{};  // everything written since the mode was set; the rest is black
     bool paletteKnown_ = false;
     PALETTEENTRY palette_[256] = {};
-    std::uint32_t colours_[256] = {};  // the palette in the frame buffer's format
-    std::uint32_t black_ = 0;
-    SDL_Surface* output_ = nullptr;  // the frame buffer last laid out for
-    int outputWidth_ = 0;
-    int outputHeight_ = 0;
-    Scaler scaler_;
     bool lost_ = false;
     bool gone_ = false;
 };

@@ -1,0 +1,54 @@
+// How a device's picture reaches its window. Each window gets the best path
+// its display offers, chosen when the device sets its mode:
+//
+// - SurfacePresenter: our own scaler writes every pixel into SDL's frame
+//   buffer for the window (any display, and the fallback).
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/api/win32_api.h"
+
+namespace platform::sdl {
+
+// The device's picture as it stands.
+struct ShownPicture {
+    const std::uint8_t* indices = nullptr;  // palette indices, rows `width` bytes apart
+    int width = 0;
+    int height = 0;
+    const PALETTEENTRY* palette = nullptr;  // 256 entries
+    // Everything written since the mode was set; the rest shows black.
+    RECT written{};
+};
+
+class Presenter {
+public:
+    virtual ~Presenter() = default;
+
+    // Prepares for a picture of width x height (the device's mode); false
+    // when the window cannot show one. Nothing is shown until Show.
+    virtual bool Start(int width, int height) = 0;
+    // Shows the picture: `changed` is the part written since the last call,
+    // `recoloured` says that the palette changed (so every pixel did). A
+    // change of the window's size is noticed here and shown whole.
+    virtual void Show(const ShownPicture& picture, const RECT& changed, bool recoloured) = 0;
+    // Draws the whole picture and the bars again (the window was uncovered
+    // or changed size).
+    virtual void Repaint(const ShownPicture& picture) = 0;
+    // The display dropped what it showed; takes back what drawing needs.
+    // False while it cannot.
+    virtual bool Restore() { return true; }
+    // Whether drawing found the window destroyed by its owner.
+    virtual bool WindowGone() { return false; }
+};
+
+// The first path of those above that starts in the window for a picture of
+// width x height; null when none does, with windowGone set when that is
+// because the window was destroyed.
+std::unique_ptr<Presenter> StartPresenter(SDL_Window* window, int width, int height,
+                                          bool& windowGone);
+
+}  // namespace platform::sdl

@@ -1,0 +1,57 @@
+// The picture of one window through SDL's frame buffer for it: our own
+// scaler converts the palette indices to the frame buffer's colours and
+// scales them in one pass, and only what changed is handed to the display.
+// It serves every display SDL gives a frame buffer on, and X11 servers
+// without MIT-SHM or RENDER.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+#include "platform/sdl/presenter.h"
+#include "platform/sdl/scaler.h"
+
+namespace platform::sdl {
+
+class SurfacePresenter final : public Presenter {
+public:
+    explicit SurfacePresenter(SDL_Window* window);
+
+    bool Start(int width, int height) override;
+    void Show(const ShownPicture& picture, const RECT& changed, bool recoloured) override;
+    void Repaint(const ShownPicture& picture) override;
+    bool Restore() override;
+    bool WindowGone() override { return gone_; }
+
+    // The largest frame buffer taken, in pixels: a window larger than this
+    // (16384 x 8192, 512 MB at four bytes a pixel) is left undrawn.
+    static constexpr std::int64_t MaxPixels = std::int64_t{16384} * 8192;
+
+private:
+    // Runs work that talks to the display. In a window of another program
+    // the X errors it causes are collected, since the window may vanish at
+    // any moment; our own windows need no such wait.
+    template <typename Work>
+    void Guarded(Work work);
+    // The window's frame buffer, laid out anew (and everything drawn) when
+    // it changed; null when there is none.
+    SDL_Surface* Output(const ShownPicture& picture, bool& laidOut);
+    void DrawAll(const ShownPicture& picture, SDL_Surface* output);
+    void MapColours(const PALETTEENTRY* palette, const SDL_Surface& output);
+
+    SDL_Window* window_;
+    bool foreign_;
+    int width_ = 0;
+    int height_ = 0;
+    SDL_Surface* output_ = nullptr;  // the frame buffer last laid out for
+    int outputWidth_ = 0;
+    int outputHeight_ = 0;
+    bool tooLarge_ = false;            // said once on stderr
+    std::uint32_t colours_[256] = {};  // the palette in the frame buffer's format
+    std::uint32_t black_ = 0;
+    Scaler scaler_;
+    bool gone_ = false;
+};
+
+}  // namespace platform::sdl
