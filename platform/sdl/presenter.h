@@ -1,8 +1,11 @@
 // How a device's picture reaches its window. Each window gets the best path
-// its display offers, chosen when the device sets its mode:
+// its display offers, chosen once when the device attaches to it:
 //
+// - X11Presenter: the picture in colours goes to the X server through shared
+//   memory, and the server scales it into the window (X11 with MIT-SHM and
+//   RENDER);
 // - SurfacePresenter: our own scaler writes every pixel into SDL's frame
-//   buffer for the window (any display, and the fallback).
+//   buffer for the window (any other display, and the fallback).
 #pragma once
 
 #include <SDL.h>
@@ -47,7 +50,8 @@ public:
 
 // The first path of those above that starts in the window for a picture of
 // width x height; null when none does, with windowGone set when that is
-// because the window was destroyed.
+// because the window was destroyed. GLORP_X11_PRESENT=scaler (read once)
+// keeps X11 windows on our own scaler, to compare the two.
 std::unique_ptr<Presenter> StartPresenter(SDL_Window* window, int width, int height,
                                           bool& windowGone);
 

@@ -1,0 +1,449 @@
+#include "platform/sdl/x11_presenter.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrender.h>
+#include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/sdl/geometry.h"
+#include "platform/sdl/nearest_step.h"
+#include "platform/sdl/x11_error_hook.h"
+
+namespace platform::sdl {
+
+struct X11Presenter::State {
+    SDL_Window* sdlWindow = nullptr;
+    ::Display* display = nullptr;  // our own connection, so its events and errors are ours
+    ::Window window = 0;
+
+    // From the window's visual.
+    Visual* visual = nullptr;
+    int depth = 0;
+    XRenderPictFormat* format = nullptr;
+    int completionEvent = 0;
+    int renderErrors = 0;
+
+    // The picture in the window's colours, shared with the server, and the
+    // pixmap it is uploaded to.
+    int width = 0;
+    int height = 0;
+    XImage* image = nullptr;
+    XShmSegmentInfo shm{};
+    bool attached = false;
+    Pixmap pixmap = 0;
+    // Pictures of the pixmap, one per pair of runs across and down, each
+    // with its own transform.
+    std::vector<NearestRun> across;
+    std::vector<NearestRun> down;
+    std::vector<::Picture> sources;
+    ::Picture target = 0;  // of the window
+    GC gc = nullptr;
+    bool uploading = false;  // an upload's completion has not been read yet
+
+    std::uint32_t colours[256] = {};
+    bool coloursKnown = false;
+    int windowWidth = -1;
+    int windowHeight = -1;
+    SDL_Rect fit{};
+
+    bool gone = false;    // the window was destroyed
+    bool failed = false;  // the server refused something else; drawing has stopped
+
+    ~State();
+    bool Prepare();
+    bool MakeImage(int pictureWidth, int pictureHeight);
+    void FreeImage();
+    void FreeSources();
+    void Scale();
+    void NoteError(const XErrorReport& error);
+    void WaitForUpload();
+    void Upload(const RECT& area);
+    void DrawBars();
+    void Composite();
+};
+
+namespace {
+
+// An 8-bit channel widened or narrowed to `mask` levels, rounded.
+std::uint32_t Channel(unsigned value, short mask) {
+    const unsigned levels = static_cast<unsigned short>(mask);
+    return (value * levels + 127) / 255;
+}
+
+}  // namespace
+
+X11Presenter::State::~State() {
+    if (image != nullptr) {
+        image->data = nullptr;
+        XDestroyImage(image);
+    }
+    if (display != nullptr) {
+        // Closing the connection frees everything made on it; errors that
+        // the window's disappearance causes meanwhile still come here.
+        XCloseDisplay(display);
+        UnhookErrors(display);
+    }
+    if (shm.shmaddr != nullptr) {
+        shmdt(shm.shmaddr);
+    }
+}
+
+bool X11Presenter::State::Prepare() {
+    int event = 0;
+    int error = 0;
+    if (!HookErrors(
+            display,
+            [](void* owner, const XErrorReport& report) {
+                static_cast<State*>(owner)->NoteError(report);
+            },
+            this)) {
+        return false;
+    }
+    if (!XShmQueryExtension(display) || !XRenderQueryExtension(display, &event, &error)) {
+        return false;
+    }
+    completionEvent = XShmGetEventBase(display) + ShmCompletion;
+    renderErrors = error;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, window, &attributes) == 0 ||
+        attributes.c_class == InputOnly) {
+        return false;
+    }
+    visual = attributes.visual;
+    depth = attributes.depth;
+    format = XRenderFindVisualFormat(display, visual);
+    if (format == nullptr || format->type != PictTypeDirect) {
+        return false;
+    }
+    target = XRenderCreatePicture(display, window, format, 0, nullptr);
+    return target != 0;
+}
+
+bool X11Presenter::State::MakeImage(int pictureWidth, int pictureHeight) {
+    FreeImage();
+    image =
+        XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &shm,
+                        static_cast<unsigned>(pictureWidth), static_cast<unsigned>(pictureHeight));
+    if (image == nullptr || (image->bits_per_pixel != 16 && image->bits_per_pixel != 32)) {
+        return false;
+    }
+    const std::size_t bytes =
+        static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(pictureHeight);
+    shm.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (shm.shmid < 0) {
+        return false;
+    }
+    void* address = shmat(shm.shmid, nullptr, 0);
+    // Marked for removal at once: it goes when both sides have let go of it.
+    if (address == reinterpret_cast<void*>(-1)) {
+        shmctl(shm.shmid, IPC_RMID, nullptr);
+        shm.shmid = -1;
+        return false;
+    }
+    shm.shmaddr = image->data = static_cast<char*>(address);
+    shm.readOnly = True;
+    XShmAttach(display, &shm);
+    // The one wait: the server must have the segment before it is removed,
+    // and a server on another machine refuses it here.
+    XSync(display, False);
+    shmctl(shm.shmid, IPC_RMID, nullptr);
+    if (failed) {
+        return false;
+    }
+    attached = true;
+    width = pictureWidth;
+    height = pictureHeight;
+    pixmap = XCreatePixmap(display, window, static_cast<unsigned>(pictureWidth),
+                           static_cast<unsigned>(pictureHeight), static_cast<unsigned>(depth));
+    gc = XCreateGC(display, pixmap, 0, nullptr);
+    // Black until written, like the shared memory (zero is black in every
+    // direct format).
+    XSetForeground(display, gc, 0);
+    XFillRectangle(display, pixmap, gc, 0, 0, static_cast<unsigned>(pictureWidth),
+                   static_cast<unsigned>(pictureHeight));
+    windowWidth = -1;
+    windowHeight = -1;
+    return true;
+}
+
+void X11Presenter::State::FreeImage() {
+    if (display == nullptr) {
+        return;
+    }
+    WaitForUpload();
+    if (gc != nullptr) {
+        XFreeGC(display, gc);
+        gc = nullptr;
+    }
+    FreeSources();
+    if (pixmap != 0) {
+        XFreePixmap(display, pixmap);
+        pixmap = 0;
+    }
+    if (attached) {
+        XShmDetach(display, &shm);
+        attached = false;
+    }
+    if (image != nullptr) {
+        image->data = nullptr;
+        XDestroyImage(image);
+        image = nullptr;
+    }
+    if (shm.shmaddr != nullptr) {
+        // The server lets go when it handles the detach.
+        XSync(display, False);
+        shmdt(shm.shmaddr);
+        shm = XShmSegmentInfo{};
+    }
+    width = 0;
+    height = 0;
+}
+
+void X11Presenter::State::FreeSources() {
+    for (const ::Picture source : sources) {
+        XRenderFreePicture(display, source);
+    }
+    sources.clear();
+}
+
+// One picture per pair of runs; the common monitor sizes need one. Beyond a
+// few, the first run's step serves the whole rectangle: crisp still, with
+// some picture pixels an output pixel early or late.
+void X11Presenter::State::Scale() {
+    constexpr std::size_t MaxPictures = 64;
+    FreeSources();
+    across = NearestRuns(width, fit.w);
+    down = NearestRuns(height, fit.h);
+    if (across.empty() || down.empty()) {
+        return;
+    }
+    if (across.size() * down.size() > MaxPictures) {
+        across.resize(1);
+        across[0].end = fit.w;
+        down.resize(1);
+        down[0].end = fit.h;
+    }
+    for (const NearestRun& row : down) {
+        for (const NearestRun& column : across) {
+            const ::Picture source = XRenderCreatePicture(display, pixmap, format, 0, nullptr);
+            XRenderSetPictureFilter(display, source, FilterNearest, nullptr, 0);
+            XTransform transform{{{column.step.step, 0, column.step.offset},
+                                  {0, row.step.step, row.step.offset},
+                                  {0, 0, 1 << 16}}};
+            XRenderSetPictureTransform(display, source, &transform);
+            sources.push_back(source);
+        }
+    }
+}
+
+void X11Presenter::State::NoteError(const XErrorReport& error) {
+    const bool noWindow = error.code == BadWindow || error.code == BadDrawable;
+    const bool noTarget = error.code == renderErrors + BadPicture;
+    if ((noWindow && error.resource == window) || (noTarget && error.resource == target)) {
+        gone = true;
+        return;
+    }
+    if (!failed) {
+        std::fprintf(stderr,
+                     "%s: the X server refused to draw in window 0x%lx (error %d, "
+                     "request %d); nothing more is drawn there\n",
+                     program_invocation_short_name, window, error.code, error.request);
+    }
+    failed = true;
+}
+
+void X11Presenter::State::WaitForUpload() {
+    // The completion is normally in long before the next frame: reading it
+    // costs no round trip.
+    while (uploading && !gone && !failed) {
+        XEvent event;
+        if (XCheckTypedEvent(display, completionEvent, &event)) {
+            break;
+        }
+        pollfd connection{ConnectionNumber(display), POLLIN, 0};
+        poll(&connection, 1, 100);
+    }
+    uploading = false;
+}
+
+void X11Presenter::State::Upload(const RECT& area) {
+    XShmPutImage(display, pixmap, gc, image, area.left, area.top, area.left, area.top,
+                 static_cast<unsigned>(area.right - area.left),
+                 static_cast<unsigned>(area.bottom - area.top), True);
+    uploading = true;
+}
+
+void X11Presenter::State::DrawBars() {
+    XRectangle bars[4];
+    int count = 0;
+    auto add = [&](int x, int y, int w, int h) {
+        if (w > 0 && h > 0) {
+            bars[count++] =
+                XRectangle{static_cast<short>(x), static_cast<short>(y),
+                           static_cast<unsigned short>(w), static_cast<unsigned short>(h)};
+        }
+    };
+    add(0, 0, windowWidth, fit.y);
+    add(0, fit.y + fit.h, windowWidth, windowHeight - fit.y - fit.h);
+    add(0, fit.y, fit.x, fit.h);
+    add(fit.x + fit.w, fit.y, windowWidth - fit.x - fit.w, fit.h);
+    if (fit.w <= 0 || fit.h <= 0) {
+        count = 0;
+        add(0, 0, windowWidth, windowHeight);
+    }
+    const XRenderColor black{0, 0, 0, 0xFFFF};
+    XRenderFillRectangles(display, PictOpSrc, target, &black, bars, count);
+}
+
+void X11Presenter::State::Composite() {
+    const ::Picture* source = sources.data();
+    for (const NearestRun& row : down) {
+        for (const NearestRun& column : across) {
+            XRenderComposite(display, PictOpSrc, *source++, None, target, column.begin, row.begin,
+                             0, 0, fit.x + column.begin, fit.y + row.begin,
+                             static_cast<unsigned>(column.end - column.begin),
+                             static_cast<unsigned>(row.end - row.begin));
+        }
+    }
+}
+
+std::unique_ptr<Presenter> X11Presenter::Open(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) ||
+        info.subsystem != SDL_SYSWM_X11) {
+        return nullptr;
+    }
+    auto state = std::make_unique<State>();
+    state->sdlWindow = window;
+    state->window = info.info.x11.window;
+    state->display = XOpenDisplay(XDisplayString(info.info.x11.display));
+    if (state->display == nullptr || !state->Prepare()) {
+        return nullptr;
+    }
+    return std::unique_ptr<Presenter>(new X11Presenter(std::move(state)));
+}
+
+X11Presenter::X11Presenter(std::unique_ptr<State> state) : x_(std::move(state)) {}
+
+X11Presenter::~X11Presenter() = default;
+
+bool X11Presenter::Start(int width, int height) {
+    if (x_->gone || x_->failed || width <= 0 || height <= 0) {
+        return false;
+    }
+    x_->coloursKnown = false;
+    return x_->MakeImage(width, height);
+}
+
+bool X11Presenter::WindowGone() {
+    return x_->gone;
+}
+
+void X11Presenter::Show(const ShownPicture& picture, const RECT& changed, bool recoloured) {
+    if (x_->gone || x_->failed || x_->image == nullptr) {
+        return;
+    }
+    if (Layout(picture)) {
+        return;
+    }
+    if (recoloured || !x_->coloursKnown) {
+        MapColours(picture.palette);
+        DrawAll(picture);
+        return;
+    }
+    if (IsEmpty(changed)) {
+        return;
+    }
+    x_->WaitForUpload();
+    Convert(picture, changed);
+    x_->Upload(changed);
+    x_->Composite();
+    XFlush(x_->display);
+}
+
+void X11Presenter::Repaint(const ShownPicture& picture) {
+    if (x_->gone || x_->failed || x_->image == nullptr) {
+        return;
+    }
+    if (!Layout(picture)) {
+        DrawAll(picture);
+    }
+}
+
+bool X11Presenter::Layout(const ShownPicture& picture) {
+    State& x = *x_;
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(x.sdlWindow, &width, &height);
+    if (width == x.windowWidth && height == x.windowHeight) {
+        return false;
+    }
+    x.windowWidth = width;
+    x.windowHeight = height;
+    x.fit = FitRect(width, height, x.width, x.height);
+    x.Scale();
+    if (!x.coloursKnown) {
+        MapColours(picture.palette);
+    }
+    DrawAll(picture);
+    return true;
+}
+
+void X11Presenter::DrawAll(const ShownPicture& picture) {
+    State& x = *x_;
+    x.WaitForUpload();
+    const RECT written = Clip(picture.written, x.width, x.height);
+    if (!IsEmpty(written)) {
+        Convert(picture, written);
+        x.Upload(written);
+    }
+    x.DrawBars();
+    x.Composite();
+    XFlush(x.display);
+}
+
+void X11Presenter::MapColours(const PALETTEENTRY* palette) {
+    static const PALETTEENTRY black[256] = {};
+    const PALETTEENTRY* given = palette != nullptr ? palette : black;
+    const XRenderDirectFormat& direct = x_->format->direct;
+    for (int i = 0; i < 256; ++i) {
+        x_->colours[i] = Channel(given[i].peRed, direct.redMask) << direct.red |
+                         Channel(given[i].peGreen, direct.greenMask) << direct.green |
+                         Channel(given[i].peBlue, direct.blueMask) << direct.blue;
+        if (direct.alphaMask != 0) {
+            x_->colours[i] |= static_cast<std::uint32_t>(direct.alphaMask) << direct.alpha;
+        }
+    }
+    x_->coloursKnown = true;
+}
+
+void X11Presenter::Convert(const ShownPicture& picture, const RECT& area) {
+    XImage& image = *x_->image;
+    const std::uint32_t* colours = x_->colours;
+    for (LONG y = area.top; y < area.bottom; ++y) {
+        const std::uint8_t* in = picture.indices + static_cast<std::ptrdiff_t>(y) * picture.width;
+        char* row = image.data + static_cast<std::ptrdiff_t>(y) * image.bytes_per_line;
+        if (image.bits_per_pixel == 32) {
+            auto* out = reinterpret_cast<std::uint32_t*>(row);
+            for (LONG i = area.left; i < area.right; ++i) {
+                out[i] = colours[in[i]];
+            }
+        } else {
+            auto* out = reinterpret_cast<std::uint16_t*>(row);
+            for (LONG i = area.left; i < area.right; ++i) {
+                out[i] = static_cast<std::uint16_t>(colours[in[i]]);
+            }
+        }
+    }
+}
+
+}  // namespace platform::sdl

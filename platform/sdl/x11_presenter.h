@@ -1,0 +1,51 @@
+// The picture of one window on X11, scaled by the X server: every frame
+// uploads only the changed part of the picture, already in the window's
+// colours, through shared memory into a pixmap, and one RENDER composite
+// with a scale transform and the nearest filter puts it into the fitted
+// rectangle. The black bars are drawn only when the window changes size or
+// is uncovered.
+//
+// Nothing waits for the server during a frame: the upload's completion
+// event is read when the next upload needs the shared memory, and X errors
+// on this presenter's own connection are collected as they arrive instead of
+// being synchronised for.
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+
+#include "platform/sdl/presenter.h"
+
+namespace platform::sdl {
+
+class X11Presenter final : public Presenter {
+public:
+    // Null when the window is not on X11, the server lacks MIT-SHM or RENDER,
+    // or the window's visual has no colour format RENDER can scale in; the
+    // caller then takes another path.
+    static std::unique_ptr<Presenter> Open(SDL_Window* window);
+    ~X11Presenter() override;
+    X11Presenter(const X11Presenter&) = delete;
+    X11Presenter& operator=(const X11Presenter&) = delete;
+
+    bool Start(int width, int height) override;
+    void Show(const ShownPicture& picture, const RECT& changed, bool recoloured) override;
+    void Repaint(const ShownPicture& picture) override;
+    bool WindowGone() override;
+
+    struct State;  // the X side, kept out of this header with Xlib's macros
+
+private:
+    explicit X11Presenter(std::unique_ptr<State> state);
+    // Lays the picture out anew when the window's size changed and then
+    // draws everything; true when it did.
+    bool Layout(const ShownPicture& picture);
+    void DrawAll(const ShownPicture& picture);
+    void MapColours(const PALETTEENTRY* palette);
+    void Convert(const ShownPicture& picture, const RECT& area);
+
+    std::unique_ptr<State> x_;
+};
+
+}  // namespace platform::sdl
