@@ -205,6 +205,7 @@ def package(run_):
     result = run([os.path.join(root, "usr/bin/glorp-frames"), "--help"])
     check(result.returncode == 0 and result.stdout.startswith("Usage: glorp-frames"),
           f"glorp-frames --help ended with {result.returncode}: {result.stdout[:80]!r}")
+    usage_options = set(re.findall(r"^\s+(--[a-z-]+)", result.stdout, re.MULTILINE))
 
     # The manual pages format without a warning.
     for path in sorted(path for path in listing if path.startswith("usr/share/man/")
@@ -214,6 +215,12 @@ def package(run_):
         check(result.returncode == 0 and result.stderr == "",
               f"{path} does not format cleanly: {result.stderr.strip()}")
         check(re.search(r"^\.TH ", text, re.MULTILINE), f"{path} has no .TH line")
+        if path.endswith("/glorp-frames.1.gz"):
+            # The page keeps up with the program's own usage text.
+            described = set(re.findall(r"^\.BI? (--[a-z-]+)", text.replace("\\-", "-"),
+                                       re.MULTILINE))
+            check(usage_options and usage_options <= described,
+                  f"{path} does not describe {sorted(usage_options - described)}")
 
 
 def stat_text(mode):
