@@ -43,10 +43,4 @@ RECT Union(const RECT& a, const RECT& b) {
                 std::max(a.bottom, b.bottom)};
 }
 
-SDL_Rect ToSdl(const RECT& rect) {
-    return SDL_Rect{static_cast<int>(rect.left), static_cast<int>(rect.top),
-                    static_cast<int>(rect.right - rect.left),
-                    static_cast<int>(rect.bottom - rect.top)};
-}
-
 }  // namespace platform::sdl

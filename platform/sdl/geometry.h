@@ -19,6 +19,4 @@ RECT Clip(const RECT& rect, int width, int height);
 // The smallest rectangle that holds both; an empty one adds nothing.
 RECT Union(const RECT& a, const RECT& b);
 
-SDL_Rect ToSdl(const RECT& rect);
-
 }  // namespace platform::sdl
