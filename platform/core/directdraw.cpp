@@ -57,8 +57,8 @@ DirectDrawState State;
 // count, which changes the object's count and returns the new one.
 template <typename Count>
 ULONG Counted(const CallReport& report, Count count) {
-    const auto result = report.Intercept();
-    return result ? static_cast<ULONG>(*result) : count();
+    const auto result = report.InterceptAs<ULONG>();
+    return result ? *result : count();
 }
 
 class DeviceObject final : public IDirectDraw7 {
@@ -142,13 +142,12 @@ public:
         return Counted(Report("Release"), [this] { return Drop(); });
     }
     HRESULT GetEntries(DWORD flags, DWORD base, DWORD count, PALETTEENTRY* entries) override {
-        const auto result = Report("GetEntries")
-                                .Hex("flags", flags)
-                                .Int("base", base)
-                                .Int("count", count)
-                                .Intercept();
-        if (result) {
-            return static_cast<HRESULT>(*result);
+        if (const auto result = Report("GetEntries")
+                                    .Hex("flags", flags)
+                                    .Int("base", base)
+                                    .Int("count", count)
+                                    .InterceptAs<HRESULT>()) {
+            return *result;
         }
         if (entries == nullptr || flags != 0 || base > 256 || count > 256 - base) {
             return DDERR_INVALIDPARAMS;
@@ -283,9 +282,9 @@ private:
 // ---- Surfaces ----------------------------------------------------------------
 
 HRESULT SurfaceObject::Lock(RECT* rect, DDSURFACEDESC2* description, DWORD flags, HANDLE) {
-    const auto result = Report("Lock").Rect("rect", rect).Hex("flags", flags).Intercept();
-    if (result) {
-        return static_cast<HRESULT>(*result);
+    if (const auto result =
+            Report("Lock").Rect("rect", rect).Hex("flags", flags).InterceptAs<HRESULT>()) {
+        return *result;
     }
     if (description == nullptr || description->dwSize != sizeof(DDSURFACEDESC2)) {
         return DDERR_INVALIDPARAMS;
@@ -312,9 +311,8 @@ HRESULT SurfaceObject::Lock(RECT* rect, DDSURFACEDESC2* description, DWORD flags
 }
 
 HRESULT SurfaceObject::Unlock(RECT* rect) {
-    const auto result = Report("Unlock").Rect("rect", rect).Intercept();
-    if (result) {
-        return static_cast<HRESULT>(*result);
+    if (const auto result = Report("Unlock").Rect("rect", rect).InterceptAs<HRESULT>()) {
+        return *result;
     }
     if (owner_->closed()) {
         return DDERR_INVALIDOBJECT;
@@ -330,14 +328,13 @@ HRESULT SurfaceObject::Unlock(RECT* rect) {
 HRESULT SurfaceObject::Blt(RECT* destinationRect, IDirectDrawSurface7* source, RECT* sourceRect,
                            DWORD flags, DDBLTFX* effects) {
     SurfaceObject* from = static_cast<SurfaceObject*>(source);
-    const auto result = Report("Blt")
-                            .Rect("dst", destinationRect)
-                            .Object("src", from != nullptr ? from->kind() : ApiObject::None)
-                            .Rect("srcRect", sourceRect)
-                            .Hex("flags", flags)
-                            .Intercept();
-    if (result) {
-        return static_cast<HRESULT>(*result);
+    if (const auto result = Report("Blt")
+                                .Rect("dst", destinationRect)
+                                .Object("src", from != nullptr ? from->kind() : ApiObject::None)
+                                .Rect("srcRect", sourceRect)
+                                .Hex("flags", flags)
+                                .InterceptAs<HRESULT>()) {
+        return *result;
     }
     // Only plain copies: no colour fills, no effects.
     if (from == nullptr || effects != nullptr) {
@@ -372,9 +369,8 @@ HRESULT SurfaceObject::Blt(RECT* destinationRect, IDirectDrawSurface7* source, R
 }
 
 HRESULT SurfaceObject::Restore() {
-    const auto result = Report("Restore").Intercept();
-    if (result) {
-        return static_cast<HRESULT>(*result);
+    if (const auto result = Report("Restore").InterceptAs<HRESULT>()) {
+        return *result;
     }
     if (owner_->closed()) {
         return DDERR_INVALIDOBJECT;
@@ -388,12 +384,11 @@ HRESULT SurfaceObject::Restore() {
 }
 
 HRESULT SurfaceObject::SetPalette(IDirectDrawPalette* palette) {
-    const auto result =
-        Report("SetPalette")
-            .Object("palette", palette != nullptr ? ApiObject::Palette : ApiObject::None)
-            .Intercept();
-    if (result) {
-        return static_cast<HRESULT>(*result);
+    if (const auto result =
+            Report("SetPalette")
+                .Object("palette", palette != nullptr ? ApiObject::Palette : ApiObject::None)
+                .InterceptAs<HRESULT>()) {
+        return *result;
     }
     if (owner_->closed()) {
         return DDERR_INVALIDOBJECT;
@@ -432,10 +427,11 @@ ULONG DeviceObject::Release() {
 }
 
 HRESULT DeviceObject::SetCooperativeLevel(HWND window, DWORD flags) {
-    const auto result =
-        Report("SetCooperativeLevel").Handle("hwnd", window).Hex("flags", flags).Intercept();
-    if (result) {
-        return static_cast<HRESULT>(*result);
+    if (const auto result = Report("SetCooperativeLevel")
+                                .Handle("hwnd", window)
+                                .Hex("flags", flags)
+                                .InterceptAs<HRESULT>()) {
+        return *result;
     }
     const bool fullScreen = (flags & DDSCL_FULLSCREEN) != 0;
     const bool exclusive = (flags & DDSCL_EXCLUSIVE) != 0;
@@ -461,15 +457,14 @@ HRESULT DeviceObject::SetCooperativeLevel(HWND window, DWORD flags) {
 
 HRESULT DeviceObject::SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel,
                                      DWORD refreshRate, DWORD flags) {
-    const auto result = Report("SetDisplayMode")
-                            .Int("width", width)
-                            .Int("height", height)
-                            .Int("bpp", bitsPerPixel)
-                            .Int("refresh", refreshRate)
-                            .Hex("flags", flags)
-                            .Intercept();
-    if (result) {
-        return static_cast<HRESULT>(*result);
+    if (const auto result = Report("SetDisplayMode")
+                                .Int("width", width)
+                                .Int("height", height)
+                                .Int("bpp", bitsPerPixel)
+                                .Int("refresh", refreshRate)
+                                .Hex("flags", flags)
+                                .InterceptAs<HRESULT>()) {
+        return *result;
     }
     if ((level_ & DDSCL_EXCLUSIVE) == 0) {
         return DDERR_NOEXCLUSIVEMODE;
@@ -498,12 +493,12 @@ HRESULT DeviceObject::CreateSurface(DDSURFACEDESC2* description, IDirectDrawSurf
                             .Hex("caps", given ? description->ddsCaps.dwCaps : 0)
                             .Int("width", given ? description->dwWidth : 0)
                             .Int("height", given ? description->dwHeight : 0)
-                            .Intercept();
+                            .InterceptAs<HRESULT>();
     if (surface != nullptr) {
         *surface = nullptr;
     }
     if (result) {
-        return static_cast<HRESULT>(*result);
+        return *result;
     }
     if (!given || surface == nullptr || description->dwSize != sizeof(DDSURFACEDESC2) ||
         (description->dwFlags & DDSD_CAPS) == 0) {
@@ -553,12 +548,12 @@ HRESULT DeviceObject::CreateSurface(DDSURFACEDESC2* description, IDirectDrawSurf
 
 HRESULT DeviceObject::CreatePalette(DWORD flags, PALETTEENTRY* entries,
                                     IDirectDrawPalette** palette, IUnknown* outer) {
-    const auto result = Report("CreatePalette").Hex("flags", flags).Intercept();
+    const auto result = Report("CreatePalette").Hex("flags", flags).InterceptAs<HRESULT>();
     if (palette != nullptr) {
         *palette = nullptr;
     }
     if (result) {
-        return static_cast<HRESULT>(*result);
+        return *result;
     }
     if (entries == nullptr || palette == nullptr) {
         return DDERR_INVALIDPARAMS;
@@ -577,9 +572,9 @@ HRESULT DeviceObject::CreatePalette(DWORD flags, PALETTEENTRY* entries,
 }
 
 HRESULT DeviceObject::WaitForVerticalBlank(DWORD flags, HANDLE event) {
-    const auto result = Report("WaitForVerticalBlank").Hex("flags", flags).Intercept();
-    if (result) {
-        return static_cast<HRESULT>(*result);
+    if (const auto result =
+            Report("WaitForVerticalBlank").Hex("flags", flags).InterceptAs<HRESULT>()) {
+        return *result;
     }
     if (flags == DDWAITVB_BLOCKBEGINEVENT) {
         return DDERR_UNSUPPORTED;
@@ -620,9 +615,9 @@ void ResetPlatformState() {
 using platform::CallReport;
 
 HRESULT DirectDrawEnumerateExA(LPDDENUMCALLBACKEXA callback, LPVOID context, DWORD flags) {
-    const auto result = CallReport("DirectDrawEnumerateExA").Hex("flags", flags).Intercept();
-    if (result) {
-        return static_cast<HRESULT>(*result);
+    if (const auto result =
+            CallReport("DirectDrawEnumerateExA").Hex("flags", flags).InterceptAs<HRESULT>()) {
+        return *result;
     }
     if (callback == nullptr) {
         return DDERR_INVALIDPARAMS;
@@ -656,12 +651,12 @@ HRESULT DirectDrawCreateEx(GUID* guid, LPVOID* directDraw, REFIID iid, IUnknown*
     const bool special = platform::MeansPrimary(guid) && guid != nullptr;
     const auto result = CallReport("DirectDrawCreateEx", platform::ApiObject::None, device)
                             .Guid("guid", special ? nullptr : guid)
-                            .Intercept();
+                            .InterceptAs<HRESULT>();
     if (directDraw != nullptr) {
         *directDraw = nullptr;
     }
     if (result) {
-        return static_cast<HRESULT>(*result);
+        return *result;
     }
     if (directDraw == nullptr || !(iid == IID_IDirectDraw7)) {
         return DDERR_INVALIDPARAMS;

@@ -1,7 +1,9 @@
 // Shared by the parts of the core.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <type_traits>
 
 #include "platform/core/backend.h"
 
@@ -20,8 +22,27 @@ public:
     CallReport& Guid(const char* key, const GUID* guid);
     CallReport& Object(const char* key, ApiObject object);
 
-    // The backend's override of the call's result, if any.
+    // Reports the call; the backend's override of its result, if any.
     std::optional<long long> Intercept() const { return ActiveBackend().Intercept(call_); }
+
+    // Reports the call; the backend's override as the call's own result
+    // type (a handle or pointer travels as its integer value), if any. Every
+    // entry point begins:
+    //     if (const auto result = report.InterceptAs<HRESULT>()) {
+    //         return *result;
+    //     }
+    template <typename Result>
+    std::optional<Result> InterceptAs() const {
+        const std::optional<long long> value = Intercept();
+        if (!value) {
+            return std::nullopt;
+        }
+        if constexpr (std::is_pointer_v<Result>) {
+            return reinterpret_cast<Result>(static_cast<std::intptr_t>(*value));
+        } else {
+            return static_cast<Result>(*value);
+        }
+    }
 
 private:
     ApiArg& Add(const char* key, ApiArg::Kind kind);

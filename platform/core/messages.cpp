@@ -9,7 +9,6 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
-#include <type_traits>
 #include <vector>
 
 #include "platform/core/internal.h"
@@ -371,15 +370,6 @@ int FindClass(LPCSTR name) {
     return -1;
 }
 
-template <typename Result>
-Result Overridden(long long value) {
-    if constexpr (std::is_pointer_v<Result>) {
-        return reinterpret_cast<Result>(static_cast<std::intptr_t>(value));
-    } else {
-        return static_cast<Result>(value);
-    }
-}
-
 }  // namespace
 
 bool IsLiveWindow(HWND window) {
@@ -404,19 +394,17 @@ void ResetMessages() {
 
 using platform::CallReport;
 using platform::MessageReport;
-using platform::Overridden;
 using platform::State;
 
 ATOM RegisterClassA(const WNDCLASSA* windowClass) {
-    const auto result =
-        CallReport("RegisterClassA")
-            .Hex("style", windowClass != nullptr ? windowClass->style : 0)
-            .Text("class", windowClass != nullptr ? windowClass->lpszClassName : nullptr)
-            .Text("menu", windowClass != nullptr ? windowClass->lpszMenuName : nullptr)
-            .Handle("cursor", windowClass != nullptr ? windowClass->hCursor : nullptr)
-            .Intercept();
-    if (result) {
-        return Overridden<ATOM>(*result);
+    if (const auto result =
+            CallReport("RegisterClassA")
+                .Hex("style", windowClass != nullptr ? windowClass->style : 0)
+                .Text("class", windowClass != nullptr ? windowClass->lpszClassName : nullptr)
+                .Text("menu", windowClass != nullptr ? windowClass->lpszMenuName : nullptr)
+                .Handle("cursor", windowClass != nullptr ? windowClass->hCursor : nullptr)
+                .InterceptAs<ATOM>()) {
+        return *result;
     }
     if (windowClass == nullptr || windowClass->lpfnWndProc == nullptr ||
         windowClass->lpszClassName == nullptr ||
@@ -430,9 +418,8 @@ ATOM RegisterClassA(const WNDCLASSA* windowClass) {
 }
 
 int GetSystemMetrics(int index) {
-    const auto result = CallReport("GetSystemMetrics").Int("index", index).Intercept();
-    if (result) {
-        return Overridden<int>(*result);
+    if (const auto result = CallReport("GetSystemMetrics").Int("index", index).InterceptAs<int>()) {
+        return *result;
     }
     int width = 0;
     int height = 0;
@@ -450,19 +437,18 @@ int GetSystemMetrics(int index) {
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
                      int width, int height, HWND parent, HMENU, HINSTANCE, LPVOID) {
     const bool namedClass = reinterpret_cast<std::uintptr_t>(className) >= 0x10000;
-    const auto result = CallReport("CreateWindowExA")
-                            .Hex("exStyle", exStyle)
-                            .Text("class", namedClass ? className : "#atom")
-                            .Text("title", windowName)
-                            .Hex("style", style)
-                            .Int("x", x)
-                            .Int("y", y)
-                            .Int("width", width)
-                            .Int("height", height)
-                            .Handle("parent", parent)
-                            .Intercept();
-    if (result) {
-        return Overridden<HWND>(*result);
+    if (const auto result = CallReport("CreateWindowExA")
+                                .Hex("exStyle", exStyle)
+                                .Text("class", namedClass ? className : "#atom")
+                                .Text("title", windowName)
+                                .Hex("style", style)
+                                .Int("x", x)
+                                .Int("y", y)
+                                .Int("width", width)
+                                .Int("height", height)
+                                .Handle("parent", parent)
+                                .InterceptAs<HWND>()) {
+        return *result;
     }
     const int classIndex = platform::FindClass(className);
     if (classIndex < 0 || (parent != nullptr && !platform::IsLiveWindow(parent))) {
@@ -483,18 +469,18 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
 }
 
 BOOL ShowWindow(HWND window, int showCommand) {
-    const auto result =
-        CallReport("ShowWindow").Handle("hwnd", window).Int("command", showCommand).Intercept();
-    if (result) {
-        return Overridden<BOOL>(*result);
+    if (const auto result = CallReport("ShowWindow")
+                                .Handle("hwnd", window)
+                                .Int("command", showCommand)
+                                .InterceptAs<BOOL>()) {
+        return *result;
     }
     return platform::Show(window, showCommand) ? TRUE : FALSE;
 }
 
 BOOL UpdateWindow(HWND window) {
-    const auto result = CallReport("UpdateWindow").Handle("hwnd", window).Intercept();
-    if (result) {
-        return Overridden<BOOL>(*result);
+    if (const auto result = CallReport("UpdateWindow").Handle("hwnd", window).InterceptAs<BOOL>()) {
+        return *result;
     }
     // Nothing is painted through the window itself, so there is no update
     // region to paint.
@@ -502,18 +488,17 @@ BOOL UpdateWindow(HWND window) {
 }
 
 BOOL DestroyWindow(HWND window) {
-    const auto result = CallReport("DestroyWindow").Handle("hwnd", window).Intercept();
-    if (result) {
-        return Overridden<BOOL>(*result);
+    if (const auto result =
+            CallReport("DestroyWindow").Handle("hwnd", window).InterceptAs<BOOL>()) {
+        return *result;
     }
     return platform::Destroy(window) ? TRUE : FALSE;
 }
 
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    const auto result =
-        MessageReport("DefWindowProcA", window, message, wParam, lParam).Intercept();
-    if (result) {
-        return Overridden<LRESULT>(*result);
+    if (const auto result = MessageReport("DefWindowProcA", window, message, wParam, lParam)
+                                .InterceptAs<LRESULT>()) {
+        return *result;
     }
     const platform::Window* target = platform::Find(window);
     if (target == nullptr) {
@@ -539,9 +524,9 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
 }
 
 HCURSOR SetCursor(HCURSOR cursor) {
-    const auto result = CallReport("SetCursor").Handle("cursor", cursor).Intercept();
-    if (result) {
-        return Overridden<HCURSOR>(*result);
+    if (const auto result =
+            CallReport("SetCursor").Handle("cursor", cursor).InterceptAs<HCURSOR>()) {
+        return *result;
     }
     const HCURSOR previous = State.cursor;
     State.cursor = cursor;
@@ -550,14 +535,13 @@ HCURSOR SetCursor(HCURSOR cursor) {
 }
 
 BOOL PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
-    const auto result = CallReport("PeekMessageA")
-                            .Handle("hwnd", window)
-                            .Hex("min", filterMin)
-                            .Hex("max", filterMax)
-                            .Hex("remove", removeFlags)
-                            .Intercept();
-    if (result) {
-        return Overridden<BOOL>(*result);
+    if (const auto result = CallReport("PeekMessageA")
+                                .Handle("hwnd", window)
+                                .Hex("min", filterMin)
+                                .Hex("max", filterMax)
+                                .Hex("remove", removeFlags)
+                                .InterceptAs<BOOL>()) {
+        return *result;
     }
     if (message == nullptr) {
         return FALSE;
@@ -567,13 +551,12 @@ BOOL PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UIN
 }
 
 BOOL GetMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax) {
-    const auto result = CallReport("GetMessageA")
-                            .Handle("hwnd", window)
-                            .Hex("min", filterMin)
-                            .Hex("max", filterMax)
-                            .Intercept();
-    if (result) {
-        return Overridden<BOOL>(*result);
+    if (const auto result = CallReport("GetMessageA")
+                                .Handle("hwnd", window)
+                                .Hex("min", filterMin)
+                                .Hex("max", filterMax)
+                                .InterceptAs<BOOL>()) {
+        return *result;
     }
     if (message == nullptr || (window != nullptr && window != platform::ThreadMessagesOnly &&
                                !platform::IsLiveWindow(window))) {
@@ -586,11 +569,10 @@ BOOL GetMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax) {
 }
 
 BOOL TranslateMessage(const MSG* message) {
-    const auto result = CallReport("TranslateMessage")
-                            .Hex("message", message != nullptr ? message->message : 0)
-                            .Intercept();
-    if (result) {
-        return Overridden<BOOL>(*result);
+    if (const auto result = CallReport("TranslateMessage")
+                                .Hex("message", message != nullptr ? message->message : 0)
+                                .InterceptAs<BOOL>()) {
+        return *result;
     }
     // Key messages would be turned into WM_CHAR; no window of ours reads
     // characters, so none are made.
@@ -610,11 +592,10 @@ BOOL TranslateMessage(const MSG* message) {
 
 LRESULT DispatchMessageA(const MSG* message) {
     const MSG shown = message != nullptr ? *message : MSG{};
-    const auto result =
-        MessageReport("DispatchMessageA", shown.hwnd, shown.message, shown.wParam, shown.lParam)
-            .Intercept();
-    if (result) {
-        return Overridden<LRESULT>(*result);
+    if (const auto result =
+            MessageReport("DispatchMessageA", shown.hwnd, shown.message, shown.wParam, shown.lParam)
+                .InterceptAs<LRESULT>()) {
+        return *result;
     }
     if (message == nullptr) {
         return 0;
@@ -623,9 +604,8 @@ LRESULT DispatchMessageA(const MSG* message) {
 }
 
 BOOL WaitMessage() {
-    const auto result = CallReport("WaitMessage").Intercept();
-    if (result) {
-        return Overridden<BOOL>(*result);
+    if (const auto result = CallReport("WaitMessage").InterceptAs<BOOL>()) {
+        return *result;
     }
     for (;;) {
         platform::PumpInput();
@@ -638,9 +618,9 @@ BOOL WaitMessage() {
 }
 
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    const auto result = MessageReport("PostMessageA", window, message, wParam, lParam).Intercept();
-    if (result) {
-        return Overridden<BOOL>(*result);
+    if (const auto result =
+            MessageReport("PostMessageA", window, message, wParam, lParam).InterceptAs<BOOL>()) {
+        return *result;
     }
     if (window != nullptr && !platform::IsLiveWindow(window)) {
         return FALSE;
@@ -656,14 +636,13 @@ void PostQuitMessage(int exitCode) {
 }
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-    const auto result = CallReport("MessageBoxA")
-                            .Handle("owner", owner)
-                            .Text("text", text)
-                            .Text("caption", caption)
-                            .Hex("type", type)
-                            .Intercept();
-    if (result) {
-        return Overridden<int>(*result);
+    if (const auto result = CallReport("MessageBoxA")
+                                .Handle("owner", owner)
+                                .Text("text", text)
+                                .Text("caption", caption)
+                                .Hex("type", type)
+                                .InterceptAs<int>()) {
+        return *result;
     }
     return platform::ActiveBackend().ShowMessageBox(owner, text != nullptr ? text : "",
                                                     caption != nullptr ? caption : "Error", type);

@@ -60,9 +60,9 @@ CallReport& Name(CallReport& report, const char* key, LPCSTR name) {
 using platform::CallReport;
 
 HMODULE GetModuleHandleA(LPCSTR moduleName) {
-    const auto result = CallReport("GetModuleHandleA").Text("name", moduleName).Intercept();
-    if (result) {
-        return reinterpret_cast<HMODULE>(static_cast<std::intptr_t>(*result));
+    if (const auto result =
+            CallReport("GetModuleHandleA").Text("name", moduleName).InterceptAs<HMODULE>()) {
+        return *result;
     }
     // Only the program itself is loaded.
     return moduleName == nullptr ? platform::ProgramModule : nullptr;
@@ -73,8 +73,8 @@ HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
     report.Handle("module", module);
     platform::Name(report, "name", name);
     platform::Name(report, "type", type);
-    if (const auto result = report.Intercept()) {
-        return reinterpret_cast<HRSRC>(static_cast<std::intptr_t>(*result));
+    if (const auto result = report.InterceptAs<HRSRC>()) {
+        return *result;
     }
     unsigned id = 0;
     unsigned kind = 0;
@@ -91,12 +91,11 @@ HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
 }
 
 HGLOBAL LoadResource(HMODULE module, HRSRC resource) {
-    const auto result = CallReport("LoadResource")
-                            .Handle("module", module)
-                            .Handle("resource", resource)
-                            .Intercept();
-    if (result) {
-        return reinterpret_cast<HGLOBAL>(static_cast<std::intptr_t>(*result));
+    if (const auto result = CallReport("LoadResource")
+                                .Handle("module", module)
+                                .Handle("resource", resource)
+                                .InterceptAs<HGLOBAL>()) {
+        return *result;
     }
     const LinkedResource* entry = platform::Entry(resource);
     if (!platform::IsProgram(module) || entry == nullptr) {
@@ -108,20 +107,18 @@ HGLOBAL LoadResource(HMODULE module, HRSRC resource) {
 }
 
 LPVOID LockResource(HGLOBAL loaded) {
-    const auto result = CallReport("LockResource").Intercept();
-    if (result) {
-        return reinterpret_cast<LPVOID>(static_cast<std::intptr_t>(*result));
+    if (const auto result = CallReport("LockResource").InterceptAs<LPVOID>()) {
+        return *result;
     }
     return loaded;
 }
 
 DWORD SizeofResource(HMODULE module, HRSRC resource) {
-    const auto result = CallReport("SizeofResource")
-                            .Handle("module", module)
-                            .Handle("resource", resource)
-                            .Intercept();
-    if (result) {
-        return static_cast<DWORD>(*result);
+    if (const auto result = CallReport("SizeofResource")
+                                .Handle("module", module)
+                                .Handle("resource", resource)
+                                .InterceptAs<DWORD>()) {
+        return *result;
     }
     const LinkedResource* entry = platform::Entry(resource);
     if (!platform::IsProgram(module) || entry == nullptr) {
@@ -131,9 +128,8 @@ DWORD SizeofResource(HMODULE module, HRSRC resource) {
 }
 
 DWORD timeGetTime() {
-    const auto result = CallReport("timeGetTime").Intercept();
-    if (result) {
-        return static_cast<DWORD>(*result);
+    if (const auto result = CallReport("timeGetTime").InterceptAs<DWORD>()) {
+        return *result;
     }
     return platform::ActiveBackend().Milliseconds();
 }
