@@ -160,4 +160,11 @@ CallReport& CallReport::Object(const char* key, ApiObject object) {
     return *this;
 }
 
+CallReport& CallReport::Message(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return Handle("hwnd", window)
+        .Hex("message", message)
+        .Hex("wParam", wParam)
+        .Hex("lParam", static_cast<unsigned long long>(lParam));
+}
+
 }  // namespace platform

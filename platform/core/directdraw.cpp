@@ -606,7 +606,8 @@ int LiveDirectDrawObjects() {
 }
 
 void ResetPlatformState() {
-    ResetMessages();
+    ResetWindows();
+    ResetMessageQueue();
     ResetDirectDraw();
 }
 

@@ -21,6 +21,8 @@ public:
     CallReport& Rect(const char* key, const RECT* rect);
     CallReport& Guid(const char* key, const GUID* guid);
     CallReport& Object(const char* key, ApiObject object);
+    // The four arguments of a call that carries a window message.
+    CallReport& Message(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     // Reports the call; the backend's override of its result, if any.
     std::optional<long long> Intercept() const { return ActiveBackend().Intercept(call_); }
@@ -52,7 +54,9 @@ private:
 // Windows, for DirectDraw's checks of its cooperative window.
 bool IsLiveWindow(HWND window);
 
-void ResetMessages();
+// Each part forgets its state, as at process start (see ResetPlatformState).
+void ResetWindows();
+void ResetMessageQueue();
 void ResetDirectDraw();
 
 }  // namespace platform
