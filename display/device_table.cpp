@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "effect/effect.h"
+
 HWND MainWindow = nullptr;
 DeviceLists DeviceTable;
 
@@ -15,8 +17,9 @@ constexpr DWORD FirstDeviceLevel = DDSCL_FULLSCREEN | DDSCL_ALLOWREBOOT | DDSCL_
 constexpr DWORD LaterDeviceLevel =
     DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE | DDSCL_SETFOCUSWINDOW | DDSCL_CREATEDEVICEWINDOW;
 
-constexpr DWORD ModeWidth = 640;
-constexpr DWORD ModeHeight = 480;
+// The mode is the frame's size: each frame fills the screen pixel for pixel.
+constexpr DWORD ModeWidth = FrameWidth;
+constexpr DWORD ModeHeight = FrameHeight;
 constexpr DWORD ModeBitsPerPixel = 8;
 
 template <typename Interface>
