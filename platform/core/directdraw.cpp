@@ -605,12 +605,6 @@ int LiveDirectDrawObjects() {
     return State.live;
 }
 
-void ResetPlatformState() {
-    ResetWindows();
-    ResetMessageQueue();
-    ResetDirectDraw();
-}
-
 }  // namespace platform
 
 using platform::CallReport;

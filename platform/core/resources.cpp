@@ -1,4 +1,4 @@
-// The program's module, its linked resources and the millisecond clock.
+// The program's module and its linked resources.
 //
 // A native executable has no resource section: the program links a table of
 // resources (platform/api/linked_resources.h), and the module handle of the
@@ -125,11 +125,4 @@ DWORD SizeofResource(HMODULE module, HRSRC resource) {
         return 0;
     }
     return static_cast<DWORD>(entry->size);
-}
-
-DWORD timeGetTime() {
-    if (const auto result = CallReport("timeGetTime").InterceptAs<DWORD>()) {
-        return *result;
-    }
-    return platform::ActiveBackend().Milliseconds();
 }
