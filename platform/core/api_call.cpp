@@ -5,8 +5,6 @@
 
 namespace platform {
 
-namespace {
-
 const char* ObjectName(ApiObject object) {
     switch (object) {
     case ApiObject::DirectDraw:
@@ -22,6 +20,14 @@ const char* ObjectName(ApiObject object) {
     }
     return "null";
 }
+
+void FormatGuid(const GUID& g, char (&text)[GuidTextSize]) {
+    std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.Data1,
+                  g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4],
+                  g.Data4[5], g.Data4[6], g.Data4[7]);
+}
+
+namespace {
 
 // Appends to a fixed buffer, counting what did not fit, like snprintf.
 class Writer {
@@ -70,10 +76,9 @@ void PutArg(Writer& w, const ApiArg& arg) {
               static_cast<long>(arg.rect.bottom));
         break;
     case ApiArg::Kind::Guid: {
-        const GUID& g = arg.guid;
-        w.Put("{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.Data1, g.Data2, g.Data3,
-              g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6],
-              g.Data4[7]);
+        char text[GuidTextSize];
+        FormatGuid(arg.guid, text);
+        w.Put("%s", text);
         break;
     }
     case ApiArg::Kind::Object:

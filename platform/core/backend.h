@@ -79,6 +79,14 @@ struct ShownSurface {
 
 enum class ApiObject { None, DirectDraw, PrimarySurface, Surface, Palette };
 
+// The name a call report gives the object: "directDraw", "primarySurface",
+// "backSurface" for any other surface, "palette"; "null" for none.
+const char* ObjectName(ApiObject object);
+
+// A GUID as call reports write it: "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".
+inline constexpr std::size_t GuidTextSize = 39;  // with the terminator
+void FormatGuid(const GUID& guid, char (&text)[GuidTextSize]);
+
 // One argument of an intercepted call, kept as a value so that it can be
 // matched or formatted after the fact without allocating.
 struct ApiArg {

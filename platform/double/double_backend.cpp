@@ -25,26 +25,10 @@ namespace {
 constexpr int MaxDevices = 16;
 constexpr int ReadyCapacity = 256;
 
-const char* ObjectName(platform::ApiObject object) {
-    switch (object) {
-    case platform::ApiObject::DirectDraw:
-        return "directDraw";
-    case platform::ApiObject::PrimarySurface:
-        return "primarySurface";
-    case platform::ApiObject::Surface:
-        return "backSurface";
-    case platform::ApiObject::Palette:
-        return "palette";
-    case platform::ApiObject::None:
-        break;
-    }
-    return "";
-}
-
 bool Matches(const Call& pattern, const platform::ApiCall& call) {
     return pattern.name() == call.name &&
            (pattern.device() == AnyDevice || pattern.device() == call.device) &&
-           (pattern.object().empty() || pattern.object() == ObjectName(call.object));
+           (pattern.object().empty() || pattern.object() == platform::ObjectName(call.object));
 }
 
 // Log lines travel to the parent one per line; a newline inside one is
@@ -92,7 +76,6 @@ public:
         clock_ = data.clockStart;
         verticalBlanks_ = 0;
         messageBoxes_ = 0;
-        cursorVisible_ = true;
         lost_.fill(false);
         for (int i = 0; i < MaxDevices; ++i) {
             shown_[i] = ShownFrame{};
@@ -229,7 +212,7 @@ public:
     }
 
     bool GrantActivation(HWND) override { return data_.showActivates; }
-    void SetCursorVisible(bool visible) override { cursorVisible_ = visible; }
+    void SetCursorVisible(bool) override {}
 
     int ShowMessageBox(HWND, const char*, const char*, UINT) override {
         const std::size_t answer = static_cast<std::size_t>(messageBoxes_++);
@@ -372,7 +355,6 @@ private:
     DWORD clock_ = 0;
     int verticalBlanks_ = 0;
     int messageBoxes_ = 0;
-    bool cursorVisible_ = true;
     std::array<bool, MaxDevices> lost_{};
     ShownFrame shown_[MaxDevices];
     std::vector<std::uint8_t> shownPixels_[MaxDevices];

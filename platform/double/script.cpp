@@ -1,7 +1,7 @@
 // Building scripts and reading scenario results.
-#include <cstdio>
-
 #include "platform/double/test_double.h"
+
+#include "platform/core/backend.h"
 
 namespace testdouble {
 
@@ -12,11 +12,9 @@ GUID MonitorGuid(int i) {
                 {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}};
 }
 
-std::string GuidText(const GUID& g) {
-    char text[40];
-    std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.Data1,
-                  g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4],
-                  g.Data4[5], g.Data4[6], g.Data4[7]);
+std::string GuidText(const GUID& guid) {
+    char text[platform::GuidTextSize];
+    platform::FormatGuid(guid, text);
     return text;
 }
 
