@@ -15,7 +15,6 @@ struct GUID {
     std::uint8_t Data4[8];
 };
 typedef GUID IID;
-typedef GUID* LPGUID;
 typedef const IID& REFIID;
 
 inline constexpr bool operator==(const GUID& a, const GUID& b) {
@@ -60,13 +59,6 @@ inline constexpr HRESULT DDERR_PRIMARYSURFACEALREADYEXISTS = MakeDirectDrawError
 inline constexpr HRESULT DDERR_NOTLOCKED = MakeDirectDrawError(584);
 inline constexpr HRESULT DDERR_WRONGMODE = MakeDirectDrawError(587);
 
-inline constexpr bool FAILED(HRESULT result) {
-    return result < 0;
-}
-inline constexpr bool SUCCEEDED(HRESULT result) {
-    return result >= 0;
-}
-
 // ---- Flags -------------------------------------------------------------------
 
 inline constexpr DWORD DDENUM_ATTACHEDSECONDARYDEVICES = 0x00000001;
@@ -75,14 +67,10 @@ inline constexpr BOOL DDENUMRET_OK = 1;
 
 inline constexpr DWORD DDSCL_FULLSCREEN = 0x00000001;
 inline constexpr DWORD DDSCL_ALLOWREBOOT = 0x00000002;
-inline constexpr DWORD DDSCL_NOWINDOWCHANGES = 0x00000004;
 inline constexpr DWORD DDSCL_NORMAL = 0x00000008;
 inline constexpr DWORD DDSCL_EXCLUSIVE = 0x00000010;
-inline constexpr DWORD DDSCL_ALLOWMODEX = 0x00000040;
 inline constexpr DWORD DDSCL_SETFOCUSWINDOW = 0x00000080;
-inline constexpr DWORD DDSCL_SETDEVICEWINDOW = 0x00000100;
 inline constexpr DWORD DDSCL_CREATEDEVICEWINDOW = 0x00000200;
-inline constexpr DWORD DDSCL_MULTITHREADED = 0x00000400;
 
 inline constexpr DWORD DDSD_CAPS = 0x00000001;
 inline constexpr DWORD DDSD_HEIGHT = 0x00000002;
@@ -93,16 +81,11 @@ inline constexpr DWORD DDSD_LPSURFACE = 0x00000800;
 inline constexpr DWORD DDSCAPS_OFFSCREENPLAIN = 0x00000040;
 inline constexpr DWORD DDSCAPS_PRIMARYSURFACE = 0x00000200;
 inline constexpr DWORD DDSCAPS_SYSTEMMEMORY = 0x00000800;
-inline constexpr DWORD DDSCAPS_VIDEOMEMORY = 0x00004000;
 
 inline constexpr DWORD DDPCAPS_8BIT = 0x00000004;
 inline constexpr DWORD DDPCAPS_ALLOW256 = 0x00000040;
 
 inline constexpr DWORD DDLOCK_WAIT = 0x00000001;
-inline constexpr DWORD DDLOCK_READONLY = 0x00000010;
-inline constexpr DWORD DDLOCK_WRITEONLY = 0x00000020;
-
-inline constexpr DWORD DDBLT_WAIT = 0x01000000;
 
 inline constexpr DWORD DDWAITVB_BLOCKBEGIN = 0x00000001;
 inline constexpr DWORD DDWAITVB_BLOCKBEGINEVENT = 0x00000002;
@@ -136,11 +119,9 @@ struct DDSURFACEDESC2 {
     LPVOID lpSurface;
     DDSCAPS2 ddsCaps;
 };
-typedef DDSURFACEDESC2* LPDDSURFACEDESC2;
 
 // Blit effects: the program passes none.
 struct DDBLTFX;
-typedef DDBLTFX* LPDDBLTFX;
 
 // ---- Interfaces --------------------------------------------------------------
 
@@ -162,7 +143,6 @@ public:
 protected:
     ~IDirectDrawPalette() = default;
 };
-typedef IDirectDrawPalette* LPDIRECTDRAWPALETTE;
 
 class IDirectDrawSurface7 : public IUnknown {
 public:
@@ -176,7 +156,6 @@ public:
 protected:
     ~IDirectDrawSurface7() = default;
 };
-typedef IDirectDrawSurface7* LPDIRECTDRAWSURFACE7;
 
 class IDirectDraw7 : public IUnknown {
 public:
@@ -192,7 +171,6 @@ public:
 protected:
     ~IDirectDraw7() = default;
 };
-typedef IDirectDraw7* LPDIRECTDRAW7;
 
 // ---- Functions ---------------------------------------------------------------
 

@@ -4,8 +4,10 @@
 // the platform's own, so the same source compiles against the real headers on
 // Windows and against these elsewhere. DirectDraw lives in ddraw_api.h.
 //
-// Only what the program uses is declared. The software core in
-// platform/core/ defines every function, with one backend behind it.
+// Only what is used is declared: by the program, by the platform layer that
+// stands behind these declarations, or by the tests that exercise that
+// layer through them. The software core in platform/core/ defines every
+// function, with one backend behind it.
 #pragma once
 
 #include <cstdint>
@@ -112,10 +114,8 @@ inline constexpr DWORD WS_VISIBLE = 0x10000000;
 
 inline constexpr int SW_HIDE = 0;
 inline constexpr int SW_SHOWNORMAL = 1;
-inline constexpr int SW_NORMAL = 1;
 inline constexpr int SW_SHOWMINIMIZED = 2;
 inline constexpr int SW_SHOWMAXIMIZED = 3;
-inline constexpr int SW_MAXIMIZE = 3;
 inline constexpr int SW_SHOWNOACTIVATE = 4;
 inline constexpr int SW_SHOW = 5;
 inline constexpr int SW_MINIMIZE = 6;
@@ -150,7 +150,6 @@ struct MSG {
     POINT pt;
 };
 
-inline constexpr UINT WM_NULL = 0x0000;
 inline constexpr UINT WM_CREATE = 0x0001;
 inline constexpr UINT WM_DESTROY = 0x0002;
 inline constexpr UINT WM_ACTIVATE = 0x0006;
@@ -159,7 +158,6 @@ inline constexpr UINT WM_QUIT = 0x0012;
 inline constexpr UINT WM_SETCURSOR = 0x0020;
 inline constexpr UINT WM_KEYDOWN = 0x0100;
 inline constexpr UINT WM_KEYUP = 0x0101;
-inline constexpr UINT WM_CHAR = 0x0102;
 inline constexpr UINT WM_SYSKEYDOWN = 0x0104;
 inline constexpr UINT WM_SYSKEYUP = 0x0105;
 inline constexpr UINT WM_MOUSEMOVE = 0x0200;
@@ -182,7 +180,6 @@ inline constexpr WORD HTCLIENT = 1;
 
 inline constexpr UINT PM_NOREMOVE = 0x0000;
 inline constexpr UINT PM_REMOVE = 0x0001;
-inline constexpr UINT PM_NOYIELD = 0x0002;
 
 BOOL PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags);
 BOOL GetMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax);
@@ -195,11 +192,9 @@ void PostQuitMessage(int exitCode);
 // ---- Message boxes -----------------------------------------------------------
 
 inline constexpr UINT MB_OK = 0x00000000;
-inline constexpr UINT MB_OKCANCEL = 0x00000001;
 inline constexpr UINT MB_ICONERROR = 0x00000010;
 
 inline constexpr int IDOK = 1;
-inline constexpr int IDCANCEL = 2;
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
