@@ -297,53 +297,19 @@ private:
     void Fire(EventState& state) {
         state.fired = true;
         const Script::Event& scripted = state.event;
-        platform::InputEvent event;
         switch (scripted.kind) {
-        case Script::EventKind::KeyDown:
-            event.kind = platform::InputKind::KeyDown;
-            event.key = scripted.a;
-            break;
-        case Script::EventKind::SysKeyDown:
-            event.kind = platform::InputKind::SysKeyDown;
-            event.key = scripted.a;
-            break;
-        case Script::EventKind::KeyUp:
-            event.kind = platform::InputKind::KeyUp;
-            event.key = scripted.a;
-            break;
-        case Script::EventKind::MouseMove:
-            event.kind = platform::InputKind::MouseMove;
-            event.x = scripted.a;
-            event.y = scripted.b;
-            break;
-        case Script::EventKind::LeftButtonDown:
-            event.kind = platform::InputKind::ButtonDown;
-            event.button = 0;
-            event.x = scripted.a;
-            event.y = scripted.b;
-            break;
-        case Script::EventKind::Activate:
-            event.kind = platform::InputKind::Activate;
-            event.state = static_cast<WORD>(scripted.a);
-            event.minimized = scripted.b != 0;
-            break;
-        case Script::EventKind::Deactivate:
-            event.kind = platform::InputKind::Deactivate;
-            event.minimized = scripted.b != 0;
-            break;
-        case Script::EventKind::Close:
-            event.kind = platform::InputKind::Close;
+        case Script::EventKind::Input:
+            Ready(scripted.input);
             break;
         case Script::EventKind::SetClock:
-            clock_ = static_cast<DWORD>(scripted.a);
-            return;
+            clock_ = scripted.clock;
+            break;
         case Script::EventKind::LoseSurfaces:
-            if (scripted.a >= 0 && scripted.a < MaxDevices) {
-                lost_[scripted.a] = true;
+            if (scripted.device >= 0 && scripted.device < MaxDevices) {
+                lost_[scripted.device] = true;
             }
-            return;
+            break;
         }
-        Ready(event);
     }
 
     Script::Data data_;

@@ -5,6 +5,8 @@
 
 namespace testdouble {
 
+using platform::InputKind;
+
 GUID MonitorGuid(int i) {
     return GUID{0x67C10000u + static_cast<std::uint32_t>(i),
                 0x0000,
@@ -53,48 +55,48 @@ Script& Script::Results(const Call& call, std::vector<long long> results) {
 }
 
 Script& Script::LoseSurfaces(int device, When when) {
-    data_.events.push_back(Event{EventKind::LoseSurfaces, std::move(when), device});
+    Event event{EventKind::LoseSurfaces, std::move(when)};
+    event.device = device;
+    data_.events.push_back(std::move(event));
+    return *this;
+}
+
+Script& Script::Input(const platform::InputEvent& input, When when) {
+    data_.events.push_back(Event{EventKind::Input, std::move(when), input});
     return *this;
 }
 
 Script& Script::KeyDown(int virtualKey, When when) {
-    data_.events.push_back(Event{EventKind::KeyDown, std::move(when), virtualKey});
-    return *this;
+    return Input({.kind = InputKind::KeyDown, .key = virtualKey}, std::move(when));
 }
 
 Script& Script::SysKeyDown(int virtualKey, When when) {
-    data_.events.push_back(Event{EventKind::SysKeyDown, std::move(when), virtualKey});
-    return *this;
+    return Input({.kind = InputKind::SysKeyDown, .key = virtualKey}, std::move(when));
 }
 
 Script& Script::KeyUp(int virtualKey, When when) {
-    data_.events.push_back(Event{EventKind::KeyUp, std::move(when), virtualKey});
-    return *this;
+    return Input({.kind = InputKind::KeyUp, .key = virtualKey}, std::move(when));
 }
 
 Script& Script::MouseMove(int x, int y, When when) {
-    data_.events.push_back(Event{EventKind::MouseMove, std::move(when), x, y});
-    return *this;
+    return Input({.kind = InputKind::MouseMove, .x = x, .y = y}, std::move(when));
 }
 
 Script& Script::LeftButtonDown(int x, int y, When when) {
-    data_.events.push_back(Event{EventKind::LeftButtonDown, std::move(when), x, y});
-    return *this;
+    return Input({.kind = InputKind::ButtonDown, .x = x, .y = y, .button = 0}, std::move(when));
 }
 
 Script& Script::Activate(When when, WORD state, bool minimized) {
-    data_.events.push_back(Event{EventKind::Activate, std::move(when), state, minimized ? 1 : 0});
-    return *this;
+    return Input({.kind = InputKind::Activate, .state = state, .minimized = minimized},
+                 std::move(when));
 }
 
 Script& Script::Deactivate(When when, bool minimized) {
-    data_.events.push_back(Event{EventKind::Deactivate, std::move(when), 0, minimized ? 1 : 0});
-    return *this;
+    return Input({.kind = InputKind::Deactivate, .minimized = minimized}, std::move(when));
 }
 
 Script& Script::Close(When when) {
-    data_.events.push_back(Event{EventKind::Close, std::move(when)});
-    return *this;
+    return Input({.kind = InputKind::Close}, std::move(when));
 }
 
 Script& Script::ShowDoesNotActivate() {
@@ -109,8 +111,9 @@ Script& Script::Clock(DWORD start, DWORD stepPerVerticalBlank) {
 }
 
 Script& Script::SetClock(DWORD milliseconds, When when) {
-    data_.events.push_back(
-        Event{EventKind::SetClock, std::move(when), static_cast<int>(milliseconds)});
+    Event event{EventKind::SetClock, std::move(when)};
+    event.clock = milliseconds;
+    data_.events.push_back(std::move(event));
     return *this;
 }
 

@@ -51,6 +51,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/backend.h"
 #include "platform/win32.h"
 
 namespace testdouble {
@@ -210,23 +211,15 @@ public:
         int times = 1;                   // for `result`: how many calls, 0 = all
         bool sequence = false;
     };
-    enum class EventKind {
-        KeyDown,
-        SysKeyDown,
-        KeyUp,
-        MouseMove,
-        LeftButtonDown,
-        Activate,
-        Deactivate,
-        Close,
-        SetClock,
-        LoseSurfaces,
-    };
+    // A scripted happening: input for the program, a clock change or a
+    // surface loss, and when it takes effect.
+    enum class EventKind { Input, SetClock, LoseSurfaces };
     struct Event {
-        EventKind kind;
+        EventKind kind = EventKind::Input;
         When when;
-        int a = 0;  // key, x, activation state, clock, device
-        int b = 0;  // y, minimised flag
+        platform::InputEvent input{};  // Input
+        DWORD clock = 0;               // SetClock
+        int device = 0;                // LoseSurfaces
     };
     struct Data {
         std::vector<Monitor> monitors{Monitor{MonitorGuid(0)}};
@@ -246,6 +239,8 @@ public:
     const Data& data() const { return data_; }
 
 private:
+    Script& Input(const platform::InputEvent& input, When when);
+
     Data data_;
 };
 
