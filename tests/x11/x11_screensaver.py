@@ -167,6 +167,30 @@ class Run:
                               f"(last one: {path})")
         return matched
 
+    def exit_or_more_frames(self, process, name, count=2):
+        """Watches glorp after input was sent: its exit code once it ends, or None once the
+        screen has changed count times. Only glorp draws on the screen. The input was on the
+        X server before the first screenshot, so it waits in glorp's connection once the first
+        change is on the screen (SDL waits for the server after each frame), and glorp reads
+        its input before drawing the next one."""
+        progress = {"shot": None, "changes": 0}
+
+        def ended_or_drawn():
+            code = process.poll()
+            if code is not None:
+                return ("ended", code)
+            shot = self.xserver.screenshot()
+            if shot != progress["shot"]:
+                progress["changes"] += progress["shot"] is not None
+                progress["shot"] = shot
+            return ("drawing", None) if progress["changes"] >= count else None
+
+        outcome = wait_until(ended_or_drawn, FRAMES_SECONDS, interval=0.02)
+        check(outcome is not None,
+              f"glorp neither ended nor drew {count} more frames within {FRAMES_SECONDS} s: "
+              f"{self.log_of(name)!r}")
+        return outcome[1]
+
     def finish(self):
         for process in self.processes:
             stop_process(process)
@@ -206,11 +230,12 @@ def input_events(run):
     glorp = run.start("pointer", ["/s"])
     run.wait_for_picture(glorp, area, "pointer")
     run.xserver.run("xdotool", "click", "1")
-    check(wait_for_exit(glorp, 2) is None, "a click without a move ended glorp")
+    check(run.exit_or_more_frames(glorp, "pointer") is None,
+          "a click without a move ended glorp")
     # The first reported position is only recorded: it may have been reported
     # when the window appeared under the pointer, or it is this move.
     run.xserver.run("xdotool", "mousemove", "100", "100")
-    code = wait_for_exit(glorp, 1)
+    code = run.exit_or_more_frames(glorp, "pointer")
     if code is None:
         run.xserver.run("xdotool", "mousemove", "200", "150")
         code = wait_for_exit(glorp, END_SECONDS)
