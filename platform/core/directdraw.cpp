@@ -98,6 +98,7 @@ public:
     bool DisplayAway() const { return displayAway_; }
 
 private:
+    HRESULT SurfaceSize(const DDSURFACEDESC2& description, int& width, int& height) const;
     void FreeIfUnused() {
         if (references_ == 0 && children_ == 0) {
             --State.live;
@@ -485,6 +486,33 @@ HRESULT DeviceObject::SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPix
     return DD_OK;
 }
 
+// The primary surface is the screen: its size is the mode's, or the
+// desktop's before a mode is set. Other surfaces are as large as described.
+HRESULT DeviceObject::SurfaceSize(const DDSURFACEDESC2& description, int& width,
+                                  int& height) const {
+    const DWORD sizeFlags = description.dwFlags & (DDSD_WIDTH | DDSD_HEIGHT);
+    if ((description.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE) != 0) {
+        if (sizeFlags != 0) {
+            return DDERR_INVALIDPARAMS;
+        }
+        if (primaryExists_) {
+            return DDERR_PRIMARYSURFACEALREADYEXISTS;
+        }
+        const MonitorInfo monitor = modeSet_ ? MonitorInfo{} : ActiveBackend().Monitor(monitor_);
+        width = modeSet_ ? modeWidth_ : monitor.width;
+        height = modeSet_ ? modeHeight_ : monitor.height;
+    } else {
+        if (sizeFlags != (DDSD_WIDTH | DDSD_HEIGHT)) {
+            return DDERR_INVALIDPARAMS;
+        }
+        width = static_cast<int>(std::min<DWORD>(description.dwWidth, MaxSurfaceSide + 1));
+        height = static_cast<int>(std::min<DWORD>(description.dwHeight, MaxSurfaceSide + 1));
+    }
+    const bool fits =
+        width > 0 && height > 0 && width <= MaxSurfaceSide && height <= MaxSurfaceSide;
+    return fits ? DD_OK : DDERR_INVALIDPARAMS;
+}
+
 HRESULT DeviceObject::CreateSurface(DDSURFACEDESC2* description, IDirectDrawSurface7** surface,
                                     IUnknown* outer) {
     const bool given = description != nullptr;
@@ -510,36 +538,12 @@ HRESULT DeviceObject::CreateSurface(DDSURFACEDESC2* description, IDirectDrawSurf
     if (level_ == 0) {
         return DDERR_NOCOOPERATIVELEVELSET;
     }
-    const DWORD caps = description->ddsCaps.dwCaps;
-    const DWORD sizeFlags = description->dwFlags & (DDSD_WIDTH | DDSD_HEIGHT);
     int width = 0;
     int height = 0;
-    if ((caps & DDSCAPS_PRIMARYSURFACE) != 0) {
-        // The primary surface is the screen: its size is the mode's.
-        if (sizeFlags != 0) {
-            return DDERR_INVALIDPARAMS;
-        }
-        if (primaryExists_) {
-            return DDERR_PRIMARYSURFACEALREADYEXISTS;
-        }
-        if (modeSet_) {
-            width = modeWidth_;
-            height = modeHeight_;
-        } else {
-            const MonitorInfo monitor = ActiveBackend().Monitor(monitor_);
-            width = monitor.width;
-            height = monitor.height;
-        }
-    } else {
-        if (sizeFlags != (DDSD_WIDTH | DDSD_HEIGHT)) {
-            return DDERR_INVALIDPARAMS;
-        }
-        width = static_cast<int>(std::min<DWORD>(description->dwWidth, MaxSurfaceSide + 1));
-        height = static_cast<int>(std::min<DWORD>(description->dwHeight, MaxSurfaceSide + 1));
+    if (const HRESULT sized = SurfaceSize(*description, width, height); sized != DD_OK) {
+        return sized;
     }
-    if (width <= 0 || height <= 0 || width > MaxSurfaceSide || height > MaxSurfaceSide) {
-        return DDERR_INVALIDPARAMS;
-    }
+    const DWORD caps = description->ddsCaps.dwCaps;
     const bool primary = (caps & DDSCAPS_PRIMARYSURFACE) != 0;
     primaryExists_ = primaryExists_ || primary;
     *surface = new SurfaceObject(this, primary, width, height, caps);
