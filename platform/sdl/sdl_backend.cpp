@@ -21,6 +21,7 @@
 #include "platform/sdl/monitors.h"
 #include "platform/sdl/refresh_clock.h"
 #include "platform/sdl/video_driver.h"
+#include "platform/sdl/x11_refusal.h"
 
 namespace platform::sdl {
 
@@ -161,6 +162,9 @@ private:
         std::optional<unsigned long> handedOver;
         if (!StartVideo(handedOver)) {
             return false;
+        }
+        if (char reason[200]; X11Refusal(handedOver, reason, sizeof reason)) {
+            return Refuse("%s", reason);
         }
         SDL_ShowCursor(cursorVisible_ ? SDL_ENABLE : SDL_DISABLE);
         if (handedOver) {

@@ -132,7 +132,8 @@ bool X11Presenter::State::MakeImage(int pictureWidth, int pictureHeight) {
     image =
         XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &shm,
                         static_cast<unsigned>(pictureWidth), static_cast<unsigned>(pictureHeight));
-    if (image == nullptr || (image->bits_per_pixel != 16 && image->bits_per_pixel != 32)) {
+    if (image == nullptr || (image->bits_per_pixel != 8 && image->bits_per_pixel != 16 &&
+                             image->bits_per_pixel != 32)) {
         return false;
     }
     const std::size_t bytes =
@@ -437,10 +438,15 @@ void X11Presenter::Convert(const ShownPicture& picture, const RECT& area) {
             for (LONG i = area.left; i < area.right; ++i) {
                 out[i] = colours[in[i]];
             }
-        } else {
+        } else if (image.bits_per_pixel == 16) {
             auto* out = reinterpret_cast<std::uint16_t*>(row);
             for (LONG i = area.left; i < area.right; ++i) {
                 out[i] = static_cast<std::uint16_t>(colours[in[i]]);
+            }
+        } else {
+            auto* out = reinterpret_cast<std::uint8_t*>(row);
+            for (LONG i = area.left; i < area.right; ++i) {
+                out[i] = static_cast<std::uint8_t>(colours[in[i]]);
             }
         }
     }
