@@ -58,13 +58,14 @@ def stop_process(process, seconds=10):
 
 
 class XServer:
-    """An Xvfb of its own, on the first display number that is free."""
+    """An Xvfb of its own, on the first display number that is free, 24 bits deep unless
+    told otherwise."""
 
-    def __init__(self, size, log_path):
+    def __init__(self, size, log_path, depth=24):
         read_end, write_end = os.pipe()
         self.log = open(log_path, "wb")
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size[0]}x{size[1]}x24",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size[0]}x{size[1]}x{depth}",
              "-nolisten", "tcp", "-noreset"],
             stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT,
             pass_fds=(write_end,))
@@ -204,6 +205,7 @@ class ReferenceFrames:
     def __init__(self, path):
         self.path = path
         self.by_digest = {}
+        self.by_table = {}
         with open(path, "rb") as frames:
             for scroll in range(SCROLL_ROWS):
                 frame = frames.read(FRAME_BYTES)
@@ -219,6 +221,18 @@ class ReferenceFrames:
     def find(self, indices):
         """The scroll row whose inner rectangle equals indices, or None."""
         return self.by_digest.get(hashlib.sha256(indices).digest())
+
+    def find_translated(self, classes, table):
+        """The scroll row whose inner rectangle, its indices translated through table (a
+        256-byte bytes.translate table), equals classes, or None."""
+        if table not in self.by_table:
+            digests = {}
+            with open(self.path, "rb") as frames:
+                for scroll in range(SCROLL_ROWS):
+                    inner = inner_rectangle(frames.read(FRAME_BYTES)).translate(table)
+                    digests.setdefault(hashlib.sha256(inner).digest(), scroll)
+            self.by_table[table] = digests
+        return self.by_table[table].get(hashlib.sha256(classes).digest())
 
     def nearest(self, indices):
         """(scroll row, number of differing pixels) of the closest frame."""

@@ -1,13 +1,16 @@
 // The SDL backend's rules that need no display: window ids, fitting and
-// scaling, keys, refresh times.
+// scaling (ours and the X server's), keys, refresh times.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/sdl/foreign_window.h"
 #include "platform/sdl/geometry.h"
 #include "platform/sdl/keys.h"
+#include "platform/sdl/nearest_step.h"
 #include "platform/sdl/refresh_clock.h"
 #include "platform/sdl/scaler.h"
 
@@ -139,6 +142,84 @@ TEST(Scaler, DrawsOnlyTheAreaItIsGivenAndSaysWhichPixelsThatCovers) {
                                 y < covered.y + covered.h;
             ASSERT_EQ(output[y * 18 + x], inside ? 0x00FF00u : 0u) << x << ',' << y;
         }
+    }
+}
+
+// Rows long enough for the streamed stores, starting at every alignment, in
+// both pixel sizes: the same pixels as the plain rule.
+TEST(Scaler, StreamsLongRowsOfTwoAndFourBytePixels) {
+    for (const int bytes : {2, 4}) {
+        for (const int outputWidth : {97, 130, 203}) {
+            const int pictureWidth = 40;
+            const int pictureHeight = 30;
+            const int outputHeight = outputWidth * 3 / 4;
+            std::vector<std::uint8_t> indices(pictureWidth * pictureHeight);
+            for (std::size_t i = 0; i < indices.size(); ++i) {
+                indices[i] = static_cast<std::uint8_t>(i * 13 + 5);
+            }
+            std::uint32_t colours[256];
+            for (int i = 0; i < 256; ++i) {
+                colours[i] = bytes == 2 ? 0x0101u * i + 1 : 0x01010101u * i + 7;
+            }
+            const int pitch = outputWidth * bytes + 6;  // rows at changing alignments
+            std::vector<std::uint8_t> output(static_cast<std::size_t>(pitch) * outputHeight, 0xEE);
+            Scaler scaler;
+            scaler.Layout(pictureWidth, pictureHeight, outputWidth, outputHeight, bytes);
+            scaler.Draw(indices.data(), pictureWidth, colours,
+                        RECT{0, 0, pictureWidth, pictureHeight}, output.data(), pitch);
+            const SDL_Rect fit = scaler.fit();
+            for (int y = fit.y; y < fit.y + fit.h; ++y) {
+                for (int x = fit.x; x < fit.x + fit.w; ++x) {
+                    const int column = ((x - fit.x) * 2 + 1) * pictureWidth / (2 * fit.w);
+                    const int row = ((y - fit.y) * 2 + 1) * pictureHeight / (2 * fit.h);
+                    const std::uint32_t colour = colours[indices[row * pictureWidth + column]];
+                    std::uint32_t shown = 0;
+                    std::memcpy(&shown, &output[y * pitch + x * bytes], bytes);
+                    ASSERT_EQ(shown, bytes == 2 ? colour & 0xFFFF : colour)
+                        << bytes << " bytes, " << outputWidth << " wide, at " << x << ',' << y;
+                }
+            }
+            // Past the rows' ends nothing was written.
+            ASSERT_EQ(output[fit.y * pitch + (fit.x + fit.w) * bytes], 0xEE);
+        }
+    }
+}
+
+// The server's fixed-point sampling, run by run, picks the picture pixel
+// under every output pixel's centre, for every fitted size up to 2200 and
+// the 4K and 8K sizes; the common monitor sizes need a single run.
+TEST(NearestRuns, SampleThePixelUnderEachCentreAtEverySize) {
+    std::vector<int> sizes;
+    for (int size = 1; size <= 2200; ++size) {
+        sizes.push_back(size);
+    }
+    sizes.insert(sizes.end(), {2666, 2880, 3839, 4320, 5760});
+    for (const int picture : {640, 480}) {
+        for (const int output : sizes) {
+            const std::vector<NearestRun> runs = NearestRuns(picture, output);
+            ASSERT_FALSE(runs.empty()) << picture << " over " << output;
+            ASSERT_EQ(runs.front().begin, 0);
+            ASSERT_EQ(runs.back().end, output);
+            for (std::size_t i = 0; i < runs.size(); ++i) {
+                ASSERT_EQ(runs[i].step.step, runs[0].step.step);
+                if (i > 0) {
+                    ASSERT_EQ(runs[i].begin, runs[i - 1].end);
+                }
+                for (int p = runs[i].begin; p < runs[i].end; ++p) {
+                    ASSERT_EQ(ServerSample(runs[i].step, p), CentreSample(picture, output, p))
+                        << picture << " over " << output << " at " << p;
+                }
+            }
+        }
+    }
+    for (const auto& [picture, output] : {std::pair{640, 1440},
+                                          {480, 1080},
+                                          {640, 2880},
+                                          {480, 2160},
+                                          {640, 1024},
+                                          {480, 768},
+                                          {640, 1920}}) {
+        EXPECT_EQ(NearestRuns(picture, output).size(), 1u) << picture << " over " << output;
     }
 }
 

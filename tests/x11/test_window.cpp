@@ -1,14 +1,17 @@
-// glorp-test-window WIDTH HEIGHT X Y: maps a plain window of that size at that
-// place, the way XScreenSaver makes one for a screen saver to draw in, prints
-// its id in hexadecimal and keeps it until the process is ended.
+// glorp-test-window WIDTH HEIGHT X Y [input-only]: maps a plain window of that
+// size at that place, the way XScreenSaver makes one for a screen saver to
+// draw in, prints its id in hexadecimal and keeps it until the process is
+// ended. With input-only the window is one nothing can be drawn in.
 #include <X11/Xlib.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: %s WIDTH HEIGHT X Y\n", argv[0]);
+    const bool inputOnly = argc == 6 && std::strcmp(argv[5], "input-only") == 0;
+    if (argc != 5 && !inputOnly) {
+        std::fprintf(stderr, "usage: %s WIDTH HEIGHT X Y [input-only]\n", argv[0]);
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -24,7 +27,8 @@ int main(int argc, char** argv) {
     const Window window = XCreateWindow(
         display, RootWindow(display, screen), std::atoi(argv[3]), std::atoi(argv[4]),
         static_cast<unsigned>(std::atoi(argv[1])), static_cast<unsigned>(std::atoi(argv[2])), 0,
-        CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect, &attributes);
+        inputOnly ? 0 : CopyFromParent, inputOnly ? InputOnly : InputOutput, CopyFromParent,
+        inputOnly ? CWOverrideRedirect : CWBackPixel | CWOverrideRedirect, &attributes);
     XSelectInput(display, window, StructureNotifyMask);
     XMapWindow(display, window);
     for (;;) {

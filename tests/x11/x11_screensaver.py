@@ -13,11 +13,20 @@ One case per run (--case), each on an X server of its own:
 - quick_exits: the configuration and preview tokens end at once with exit
   code 1, map no window and never open the display.
 - no_display: without any display glorp says why on stderr and ends with 0.
-- scaled: on a 1920x1080 screen the picture is scaled to 1440x1080 between
-  black bars, crisp (every pixel shows the picture pixel under its centre).
+- scaled: on 1920x1080 and 3840x2160 screens the picture is scaled to
+  1440x1080 and 2880x2160 between black bars, crisp: every pixel shows the
+  picture pixel under its centre, through the X server's scaling and through
+  our own scaler (GLORP_X11_PRESENT=scaler).
 - xscreensaver_window: with XSCREENSAVER_WINDOW naming a window, the frames
   appear in that window, scaled to its size, follow it when it is resized,
   and glorp maps no window of its own.
+- xscreensaver_scaled: the handed-over window on a 3840x2160 screen, resized
+  to 1920x1080, 3840x2160 and sizes that the server's fixed-point scaling
+  has to draw in several runs: every pixel exact, as in scaled.
+- depths: on screens 16, 24 and 30 bits deep the fitted rectangle equals a
+  reference frame through the palette, compared at the screen's precision;
+  an 8-bit screen and an InputOnly handed-over window are refused in one
+  line.
 - xscreensaver_resizes: glorp in that window lives through quick resizes down
   to 1x1 and beyond the screen's size, still fits the picture to the window
   afterwards, and ends in silence with exit code 0 when the window is destroyed.
@@ -65,6 +74,17 @@ def fit_rect(output_width, output_height):
     return (output_width - width) // 2, (output_height - height) // 2, width, height
 
 
+def under_centre(position, output_size, picture_size):
+    """The picture position under the centre of an output position."""
+    return (2 * position + 1) * picture_size // (2 * output_size)
+
+
+def quantizer(bits):
+    """A function that rounds an RGB colour to (red, green, blue) bits of precision."""
+    levels = [(1 << b) - 1 for b in bits]
+    return lambda colour: tuple((c * top * 2 + 255) // 510 for c, top in zip(colour, levels))
+
+
 def centre(position, fitted_size, picture_size):
     """The output position whose pixel shows picture position `position` at its centre."""
     return (2 * position + 1) * fitted_size // (2 * picture_size)
@@ -101,6 +121,17 @@ class Screen:
                 indices.append(index)
         return bytes(indices)
 
+    def inner_classes(self, quantize, class_of):
+        """As inner_indices, with each colour quantized and named by class_of."""
+        classes = bytearray()
+        for y in range(INNER_TOP, INNER_BOTTOM):
+            for x in range(INNER_LEFT, INNER_RIGHT):
+                found = class_of.get(quantize(self.shown(x, y)))
+                if found is None:
+                    return None
+                classes.append(found)
+        return bytes(classes)
+
     def band_is_black(self):
         """Whether the two rows and columns around the inner rectangle show black."""
         band = [(x, y) for y in range(HEIGHT) for x in (0, 1, WIDTH - 2, WIDTH - 1)]
@@ -128,8 +159,10 @@ class Run:
             self._frames = ReferenceFrames(path)
         return self._frames
 
-    def start_xserver(self, size):
-        self.xserver = XServer(size, os.path.join(self.options.work, "xvfb.log"))
+    def start_xserver(self, size, depth=24):
+        if self.xserver is not None:
+            self.xserver.stop()
+        self.xserver = XServer(size, os.path.join(self.options.work, "xvfb.log"), depth)
 
     def start(self, name, arguments, env=None):
         log = open(os.path.join(self.options.work, name + ".log"), "wb")
@@ -190,6 +223,35 @@ class Run:
               f"glorp neither ended nor drew {count} more frames within {FRAMES_SECONDS} s: "
               f"{self.log_of(name)!r}")
         return outcome[1]
+
+    def wait_for_quantized(self, process, area, name, bits):
+        """As wait_for_picture, with colours compared at the screen's precision: bits per red,
+        green and blue channel. Returns the scroll row and the Screen."""
+        quantize = quantizer(bits)
+        class_of = {}
+        table = bytearray(256)
+        for index, colour in enumerate(self.palette):
+            table[index] = class_of.setdefault(quantize(colour), index)
+        table = bytes(table)
+        found = {}
+
+        def matching_frame():
+            check(process.poll() is None,
+                  f"glorp ended with {how_it_ended(process)}: {self.log_of(name)!r}")
+            screen = Screen(self.xserver.screenshot(), area, self.palette)
+            found["screen"] = screen
+            classes = screen.inner_classes(quantize, class_of)
+            scroll = self.frames().find_translated(classes, table) if classes else None
+            return (scroll, screen) if scroll is not None else None
+
+        matched = wait_until(matching_frame, FRAMES_SECONDS)
+        if matched is None:
+            path = os.path.join(self.options.work, name + "-last.ppm")
+            screen = found["screen"]
+            save_ppm(path, (screen.width, len(screen.pixels) // 3 // screen.width, screen.pixels))
+            raise CaseFailure(f"no screenshot matched a frame within {FRAMES_SECONDS} s "
+                              f"(last one: {path})")
+        return matched
 
     def finish(self):
         for process in self.processes:
@@ -275,31 +337,126 @@ def no_display(run):
               f"{name}: glorp did not say in one line why there is no display: {said!r}")
 
 
-def scaled(run):
-    size = (1920, 1080)
-    run.start_xserver(size)
-    glorp = run.start("scaled", ["/s"])
-    scroll, screen = run.wait_for_picture(glorp, (0, 0) + size, "scaled")
-    check(screen.fit == (240, 0, 1440, 1080), f"fitted at {screen.fit}")
-    check(screen.band_is_black(), "the two-pixel band around the picture is not black")
+def check_exact(run, screen, scroll, what):
+    """Every pixel of the screen's area: black outside the fitted rectangle and in the band
+    around the picture, elsewhere the colour of the picture pixel under its centre."""
     frame = run.frames().frame(scroll)
-    width, pixels = screen.width, screen.pixels
-    bar = BLACK * 240
-    for y in range(size[1]):
-        row = pixels[3 * y * width:3 * (y + 1) * width]
-        check(row[:3 * 240] == bar and row[3 * 1680:] == bar, f"the bars are not black in row {y}")
-        # Crisp: every pixel of the picture is the picture pixel under its centre.
-        source_row = (2 * y + 1) * HEIGHT // (2 * 1080)
-        if INNER_TOP <= source_row < INNER_BOTTOM:
-            for x in range(1440):
-                source_column = (2 * x + 1) * WIDTH // (2 * 1440)
-                if INNER_LEFT <= source_column < INNER_RIGHT:
-                    expected = run.palette[frame[source_row * WIDTH + source_column]]
-                    at = 3 * (240 + x)
-                    if row[at:at + 3] != expected:
-                        raise CaseFailure(f"pixel {240 + x},{y} is not the colour of picture "
-                                          f"pixel {source_column},{source_row}")
-    print(f"  scroll row {scroll} shown at 1440x1080 between black bars")
+    left, top, width, height = screen.area
+    fx, fy, fw, fh = screen.fit
+    columns = [under_centre(x, fw, WIDTH) for x in range(fw)]
+    black_row = BLACK * width
+    rows = {}
+    for y in range(height):
+        at = 3 * ((top + y) * screen.width + left)
+        shown = screen.pixels[at:at + 3 * width]
+        expected = black_row
+        if fy <= y < fy + fh:
+            source = under_centre(y - fy, fh, HEIGHT)
+            if source not in rows:
+                line = frame[source * WIDTH:(source + 1) * WIDTH]
+                inner = INNER_TOP <= source < INNER_BOTTOM
+                rows[source] = BLACK * fx + b"".join(
+                    run.palette[line[c]] if inner and INNER_LEFT <= c < INNER_RIGHT else BLACK
+                    for c in columns) + BLACK * (width - fx - fw)
+            expected = rows[source]
+        if shown != expected:
+            x = next(x for x in range(width) if shown[3 * x:3 * x + 3] != expected[3 * x:3 * x + 3])
+            raise CaseFailure(f"{what}: pixel {x},{y} shows {shown[3 * x:3 * x + 3].hex()}, "
+                              f"not {expected[3 * x:3 * x + 3].hex()}")
+
+
+def scaled(run):
+    for size, fit in (((1920, 1080), (240, 0, 1440, 1080)), ((3840, 2160), (480, 0, 2880, 2160))):
+        run.start_xserver(size)
+        for path in ("server", "scaler"):
+            name = f"scaled-{size[0]}x{size[1]}-{path}"
+            env = dict(run.xserver.env)
+            if path == "scaler":
+                env["GLORP_X11_PRESENT"] = "scaler"
+            glorp = run.start(name, ["/s"], env=env)
+            scroll, screen = run.wait_for_picture(glorp, (0, 0) + size, name)
+            check(screen.fit == fit, f"{name}: fitted at {screen.fit}")
+            check_exact(run, screen, scroll, name)
+            stop_process(glorp)
+            print(f"  {name}: scroll row {scroll} shown at {fit[2]}x{fit[3]}, every pixel exact")
+
+
+# Sizes of the handed-over window: the two screens' sizes, and sizes that the
+# server's fixed-point scaling draws in several runs.
+HANDED_OVER_SIZES = [(1920, 1080), (3840, 2160), (3000, 2000), (3839, 2159), (1283, 517)]
+
+
+def xscreensaver_scaled(run):
+    run.start_xserver((3840, 2160))
+    helper = start_test_window(run)
+    window = int(helper.stdout.readline().strip(), 16)
+    run.xserver.run("xdotool", "windowmove", str(window), "0", "0")
+    env = dict(run.xserver.env, XSCREENSAVER_WINDOW=hex(window))
+    glorp = run.start("handed-over", [], env=env)
+    for width, height in HANDED_OVER_SIZES:
+        run.xserver.run("xdotool", "windowsize", str(window), str(width), str(height))
+        name = f"handed-over-{width}x{height}"
+        scroll, screen = run.wait_for_picture(glorp, (0, 0, width, height), "handed-over", name)
+        check_exact(run, screen, scroll, name)
+        fitted = f"{screen.fit[2]}x{screen.fit[3]}"
+        print(f"  {name}: scroll row {scroll} at {fitted}, every pixel exact")
+
+
+def check_bars(screen, name, fit):
+    check(screen.fit == fit, f"{name}: fitted at {screen.fit}")
+    check(screen.band_is_black(), f"{name}: the band around the picture is not black")
+    last = (screen.area[2] - 1, screen.area[3] - 1)
+    check(screen.pixel(0, 0) == BLACK and screen.pixel(*last) == BLACK,
+          f"{name}: the bars are not black")
+
+
+# Bits per red, green and blue channel at which a screenshot of each depth is
+# compared: what a 16-bit screen keeps; for 30 bits the six that the palette's
+# colours have, since the screenshot tool's narrowing of 10-bit channels to 8
+# is at times one off.
+DEPTHS = {16: (5, 6, 5), 24: (8, 8, 8), 30: (6, 6, 6)}
+
+
+def depths(run):
+    size = (1280, 720)
+    for depth, bits in DEPTHS.items():
+        run.start_xserver(size, depth)
+        # Our own window, in the screen's default visual.
+        name = f"depth-{depth}"
+        glorp = run.start(name, ["/s"])
+        scroll, screen = run.wait_for_quantized(glorp, (0, 0) + size, name, bits)
+        check_bars(screen, name, (160, 0, 960, 720))
+        stop_process(glorp)
+        # A handed-over window of the screen's own depth.
+        helper = start_test_window(run)
+        window = helper.stdout.readline().strip()
+        name = f"depth-{depth}-handed-over"
+        glorp = run.start(name, [], env=dict(run.xserver.env, XSCREENSAVER_WINDOW=window))
+        scroll, screen = run.wait_for_quantized(glorp, (0, 100, 800, 600), name, bits)
+        check_bars(screen, name, (0, 0, 800, 600))
+        stop_process(glorp)
+        stop_process(helper)
+        print(f"  depth {depth}: frames matched at {bits} bits a channel, in our window and in "
+              f"a handed-over one")
+
+    # What cannot be drawn in is refused in one line, and glorp ends.
+    run.start_xserver(size, 8)
+    glorp = run.start("depth-8", ["/s"])
+    code = wait_for_exit(glorp, QUICK_EXIT_SECONDS)
+    said = run.log_of("depth-8")
+    print(f"  depth 8 stderr: {said.strip()!r}")
+    check(code == 0, f"on an 8-bit screen glorp ended with {code}, not 0")
+    check(re.fullmatch(r"glorp: [^\n]*8[^\n]*\n", said), f"not one line: {said!r}")
+
+    run.start_xserver(size)
+    helper = start_test_window(run, input_only=True)
+    window = helper.stdout.readline().strip()
+    glorp = run.start("input-only", [], env=dict(run.xserver.env, XSCREENSAVER_WINDOW=window))
+    code = wait_for_exit(glorp, QUICK_EXIT_SECONDS)
+    said = run.log_of("input-only")
+    print(f"  InputOnly stderr: {said.strip()!r}")
+    check(code == 0, f"with an InputOnly window glorp ended with {code}, not 0")
+    check(re.fullmatch(r"glorp: [^\n]*InputOnly[^\n]*\n", said), f"not one line: {said!r}")
 
 
 def xscreensaver_window(run):
@@ -396,8 +553,9 @@ def xscreensaver_early_destroy(run):
           f"{', '.join(f'{delay * 1000:.0f}' for delay in EARLY_DESTROY_DELAYS)} ms")
 
 
-def start_test_window(run):
-    helper = subprocess.Popen([run.options.test_window, "800", "600", "0", "100"],
+def start_test_window(run, input_only=False):
+    helper = subprocess.Popen([run.options.test_window, "800", "600", "0", "100"]
+                              + (["input-only"] if input_only else []),
                               env=run.xserver.env, stdin=subprocess.DEVNULL,
                               stdout=subprocess.PIPE, text=True)
     run.processes.append(helper)
@@ -426,6 +584,8 @@ CASES = {
     "quick_exits": quick_exits,
     "no_display": no_display,
     "scaled": scaled,
+    "xscreensaver_scaled": xscreensaver_scaled,
+    "depths": depths,
     "xscreensaver_window": xscreensaver_window,
     "xscreensaver_resizes": xscreensaver_resizes,
     "xscreensaver_early_destroy": xscreensaver_early_destroy,
