@@ -46,10 +46,7 @@ void DecodeBaseline() {
 
 void StartUpOurs() {
     DecodeOurs();
-    BuildLightMap();
-    BuildTexCoordMaps();
-    BuildGradientTable();
-    BuildShadeTable();
+    BuildEffectTables();
 }
 
 void StartUpBaseline() {

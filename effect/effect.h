@@ -31,6 +31,11 @@ inline constexpr std::size_t PicturePaletteBytes = 768;
 inline constexpr std::size_t PictureBytes =
     PictureHeaderBytes + PicturePaletteBytes + TextureBytes;  // 66,314
 
+// Where the picture sits among the program's resources: type RT_RCDATA,
+// identifier 106.
+inline constexpr unsigned PictureResourceType = 10;
+inline constexpr unsigned PictureResourceId = 106;
+
 // ---- Program-wide tables -------------------------------------------------
 // All hold zeros until the start-up step that builds them.
 
@@ -76,6 +81,15 @@ void BuildLightMap();
 void BuildTexCoordMaps();
 void BuildGradientTable();  // reads PaletteRgb
 void BuildShadeTable();     // reads PaletteRgb
+
+// The four builders above, in their order, once a picture is decoded.
+void BuildEffectTables();
+
+// Everything a frame needs, for tools, tests and benchmarks: decodes the
+// picture, builds every table and prepares the renderer. Returns false,
+// touching nothing, when the block is shorter than a picture. The program's
+// own start-up keeps its fixed order of steps instead.
+bool PrepareEffect(const std::uint8_t* block, std::size_t size);
 
 // ---- Renderer ------------------------------------------------------------
 

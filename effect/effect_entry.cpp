@@ -4,14 +4,9 @@
 
 #include "effect/effect.h"
 
-namespace {
-
-constexpr int PictureResourceId = 106;
-
-}  // namespace
-
 int LoadImageResource(PALETTEENTRY (&entries)[256]) {
-    const HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(PictureResourceId), RT_RCDATA);
+    const HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(PictureResourceId),
+                                      MAKEINTRESOURCEA(PictureResourceType));
     if (found == nullptr) {
         return 0;
     }

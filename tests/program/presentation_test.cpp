@@ -210,10 +210,7 @@ TEST_P(SurfacePitchTest, FrameRowsFollowTheReportedPitch) {
         if (!LoadImageResource(entries)) {
             return 255;
         }
-        BuildLightMap();
-        BuildTexCoordMaps();
-        BuildGradientTable();
-        BuildShadeTable();
+        BuildEffectTables();
         std::vector<PitchedSurface> surfaces(pitches.begin(), pitches.end());
         DeviceTable.directDraws.assign(surfaces.size(), nullptr);
         DeviceTable.backSurfaces.clear();

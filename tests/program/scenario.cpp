@@ -31,10 +31,7 @@ bool StartEverything() {
         return false;
     }
     InstallPalette(entries);
-    BuildLightMap();
-    BuildTexCoordMaps();
-    BuildGradientTable();
-    BuildShadeTable();
+    BuildEffectTables();
     return true;
 }
 

@@ -19,9 +19,6 @@
 
 namespace {
 
-// Where the picture sits among the program's resources: RT_RCDATA, 106.
-constexpr unsigned PictureResourceType = 10;
-constexpr unsigned PictureResourceId = 106;
 
 int Fail(std::string message) {
     // Names from the command line may hold control characters; the message
@@ -90,14 +87,8 @@ bool PrepareEffect(const FrameOptions& options, std::string& error) {
     if (!loaded) {
         return false;
     }
-    // The block is always a whole picture here, so decoding cannot fail.
-    DecodePicture(block.data(), block.size());
-    BuildLightMap();
-    BuildTexCoordMaps();
-    BuildGradientTable();
-    BuildShadeTable();
-    PrepareRenderer();
-    return true;
+    // The block is always a whole picture here, so this cannot fail.
+    return ::PrepareEffect(block.data(), block.size());
 }
 
 void RenderFrameNumber(const FrameOptions& options, unsigned k, std::vector<std::uint8_t>& frame) {
