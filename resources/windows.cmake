@@ -4,8 +4,10 @@
 enable_language(RC)
 
 add_library(glorp_windows_resources OBJECT glorp.rc)
-# windres finds the files that glorp.rc names in this folder.
-target_include_directories(glorp_windows_resources PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+# windres finds the files that glorp.rc names in these folders, the chosen
+# picture's copy in the build tree first.
+target_include_directories(glorp_windows_resources PRIVATE
+  ${CMAKE_CURRENT_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
 # The scanner follows #include only, so name the embedded files as well.
 set_source_files_properties(glorp.rc PROPERTIES OBJECT_DEPENDS
-  "${CMAKE_CURRENT_SOURCE_DIR}/picture.rix;${CMAKE_CURRENT_SOURCE_DIR}/glorp.manifest")
+  "${embedded_picture};${CMAKE_CURRENT_SOURCE_DIR}/glorp.manifest")
