@@ -5,7 +5,10 @@
 // program stands for that table. A resource handle is the entry's position
 // plus one; a loaded resource is simply the address of its bytes, which are
 // read-only and live as long as the program.
+#include <algorithm>
 #include <cstdlib>
+#include <deque>
+#include <vector>
 
 #include "platform/api/linked_resources.h"
 #include "platform/core/internal.h"
@@ -38,12 +41,40 @@ bool ResourceNumber(LPCSTR name, unsigned& number) {
     return *end == '\0' && parsed > 0 && parsed < 0x10000;
 }
 
+// Resources that the native entry put in place of linked ones. Their
+// handles follow those of the linked table.
+struct Override {
+    LinkedResource entry;
+    std::vector<unsigned char> bytes;
+};
+std::deque<Override> Overrides;
+
 const LinkedResource* Entry(HRSRC resource) {
     const std::uintptr_t value = reinterpret_cast<std::uintptr_t>(resource);
-    if (value == 0 || value > LinkedResourceCount) {
+    if (value == 0) {
         return nullptr;
     }
-    return &LinkedResources[value - 1];
+    if (value <= LinkedResourceCount) {
+        return &LinkedResources[value - 1];
+    }
+    const std::uintptr_t overridden = value - LinkedResourceCount - 1;
+    return overridden < Overrides.size() ? &Overrides[overridden].entry : nullptr;
+}
+
+// The handle of the resource of that type and name, overrides first.
+HRSRC Find(unsigned type, unsigned id) {
+    for (std::size_t i = 0; i < Overrides.size(); ++i) {
+        if (Overrides[i].entry.type == type && Overrides[i].entry.id == id) {
+            return reinterpret_cast<HRSRC>(
+                static_cast<std::uintptr_t>(LinkedResourceCount + 1 + i));
+        }
+    }
+    for (std::size_t i = 0; i < LinkedResourceCount; ++i) {
+        if (LinkedResources[i].type == type && LinkedResources[i].id == id) {
+            return reinterpret_cast<HRSRC>(static_cast<std::uintptr_t>(i + 1));
+        }
+    }
+    return nullptr;
 }
 
 // Reports an integer name as a number and any other as text.
@@ -82,12 +113,21 @@ HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
         !platform::ResourceNumber(type, kind)) {
         return nullptr;
     }
-    for (std::size_t i = 0; i < LinkedResourceCount; ++i) {
-        if (LinkedResources[i].type == kind && LinkedResources[i].id == id) {
-            return reinterpret_cast<HRSRC>(static_cast<std::uintptr_t>(i + 1));
-        }
+    return platform::Find(kind, id);
+}
+
+void OverrideLinkedResource(unsigned type, unsigned id, const unsigned char* data,
+                            std::size_t size) {
+    std::deque<platform::Override>& overrides = platform::Overrides;
+    auto found = std::find_if(overrides.begin(), overrides.end(), [&](const auto& override) {
+        return override.entry.type == type && override.entry.id == id;
+    });
+    if (found == overrides.end()) {
+        found = overrides.insert(overrides.end(), platform::Override{{type, id, nullptr, 0}, {}});
     }
-    return nullptr;
+    found->bytes.assign(data, data + size);
+    found->entry.data = found->bytes.data();
+    found->entry.size = found->bytes.size();
 }
 
 HGLOBAL LoadResource(HMODULE module, HRSRC resource) {
