@@ -34,6 +34,13 @@ One case per run (--case), each on an X server of its own:
   starting, at several moments from at once to about when the first frame
   appears: glorp ends with exit code 0 every time, never by a signal or an X
   error.
+- picture_option: glorp --picture with a picture that glorp-picture made from
+  an image shows the frames that glorp-frames --picture renders from it, and
+  so does glorp --picture with the image itself, converted at start-up.
+- native_options: --help prints the usage and ends with 0 without opening
+  the display; a broken --picture file is reported in one line and the
+  built-in picture shown; --window-id, -root and options glorp does not
+  know still run it.
 - backend: the SDL backend's tests on a real X server.
 
 Every process started here is ended by its id at the end.
@@ -148,16 +155,17 @@ class Run:
         self.processes = []
         self.temporary = tempfile.mkdtemp(prefix="glorp-x11-")
         self.palette = read_palette(options.picture)
-        self._frames = None
+        self._frames = {}
 
-    def frames(self):
-        if self._frames is None:
-            path = os.path.join(self.temporary, "frames.raw")
-            subprocess.run(reference_frames_command(self.options.frames_tool,
-                                                    self.options.picture, path),
+    def frames(self, picture=None):
+        """The reference frames of a picture file, by default the embedded picture's."""
+        picture = picture or self.options.picture
+        if picture not in self._frames:
+            path = os.path.join(self.temporary, f"frames-{len(self._frames)}.raw")
+            subprocess.run(reference_frames_command(self.options.frames_tool, picture, path),
                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=True)
-            self._frames = ReferenceFrames(path)
-        return self._frames
+            self._frames[picture] = ReferenceFrames(path)
+        return self._frames[picture]
 
     def start_xserver(self, size, depth=24):
         if self.xserver is not None:
@@ -177,18 +185,20 @@ class Run:
         with open(os.path.join(self.options.work, name + ".log"), "rb") as log:
             return log.read().decode("utf-8", "replace")
 
-    def wait_for_picture(self, process, area, name, shot_name=None):
-        """Waits until a screenshot of the area shows one of the reference frames, and returns
-        (scroll row, the Screen of that screenshot). name is the process's log."""
+    def wait_for_picture(self, process, area, name, shot_name=None, picture=None):
+        """Waits until a screenshot of the area shows one of the reference frames of picture
+        (by default the embedded one), and returns (scroll row, the Screen of that screenshot).
+        name is the process's log."""
         found = {}
+        palette = read_palette(picture) if picture else self.palette
 
         def matching_frame():
             check(process.poll() is None,
                   f"glorp ended with {how_it_ended(process)}: {self.log_of(name)!r}")
-            screen = Screen(self.xserver.screenshot(), area, self.palette)
+            screen = Screen(self.xserver.screenshot(), area, palette)
             found["screen"] = screen
             indices = screen.inner_indices()
-            scroll = self.frames().find(indices) if indices is not None else None
+            scroll = self.frames(picture).find(indices) if indices is not None else None
             return (scroll, screen) if scroll is not None else None
 
         matched = wait_until(matching_frame, FRAMES_SECONDS)
@@ -571,6 +581,52 @@ def how_it_ended(process):
     return f"exit code {process.returncode}"
 
 
+def picture_option(run):
+    run.start_xserver((WIDTH, HEIGHT))
+    area = (0, 0, WIDTH, HEIGHT)
+    image = os.path.join(run.temporary, "photo.png")
+    picture = os.path.join(run.temporary, "photo.rix")
+    # A photograph ImageMagick carries, enlarged: colours enough for 256.
+    subprocess.run(["convert", "rose:", "-resize", "400%", image], check=True)
+    subprocess.run([run.options.picture_tool, image, picture], check=True)
+
+    for name, given in (("picture-rix", picture), ("picture-image", image)):
+        glorp = run.start(name, ["--picture", given, "/s"])
+        scroll, _ = run.wait_for_picture(glorp, area, name, picture=picture)
+        check(run.log_of(name) == "", f"{name}: glorp complained: {run.log_of(name)!r}")
+        stop_process(glorp)
+        print(f"  --picture {os.path.basename(given)}: scroll row {scroll} of the converted "
+              "picture's frames")
+
+
+def native_options(run):
+    run.start_xserver((WIDTH, HEIGHT))
+    area = (0, 0, WIDTH, HEIGHT)
+
+    # No display is opened for the usage: one that does not exist would be said.
+    glorp = run.start("help", ["--help"], env=dict(run.xserver.env, DISPLAY=":65000"))
+    code = wait_for_exit(glorp, QUICK_EXIT_SECONDS)
+    check(code == 0, f"--help ended with {code}, not 0")
+    check(run.log_of("help").startswith("Usage: glorp"), f"--help said {run.log_of('help')!r}")
+
+    broken = os.path.join(run.temporary, "broken.rix")
+    with open(broken, "wb") as picture:
+        picture.write(b"RIX3" + bytes(100))
+    glorp = run.start("broken", ["--picture", broken, "/s"])
+    run.wait_for_picture(glorp, area, "broken")
+    said = run.log_of("broken")
+    check(re.fullmatch(r"glorp: [^\n]*broken\.rix[^\n]*\n", said),
+          f"a broken picture was not reported in one line: {said!r}")
+    stop_process(glorp)
+
+    for arguments in (["--window-id", "0x1234567"], ["-root"], ["--root"], ["--frobnicate", "7"]):
+        shown = " ".join(arguments)
+        glorp = run.start("host", arguments)
+        run.wait_for_picture(glorp, area, "host", shot_name=shown)
+        stop_process(glorp)
+    print("  --help, a broken --picture, --window-id, -root, --root and an unknown option")
+
+
 def backend(run):
     run.start_xserver((WIDTH, HEIGHT))
     result = subprocess.run([run.options.backend_tests], env=run.xserver.env,
@@ -589,6 +645,8 @@ CASES = {
     "xscreensaver_window": xscreensaver_window,
     "xscreensaver_resizes": xscreensaver_resizes,
     "xscreensaver_early_destroy": xscreensaver_early_destroy,
+    "picture_option": picture_option,
+    "native_options": native_options,
     "backend": backend,
 }
 
@@ -598,6 +656,7 @@ def parse_options():
     parser.add_argument("--case", required=True, choices=sorted(CASES))
     parser.add_argument("--glorp", required=True, help="the native glorp")
     parser.add_argument("--frames-tool", required=True, help="glorp-frames")
+    parser.add_argument("--picture-tool", required=True, help="glorp-picture")
     parser.add_argument("--picture", required=True, help="the picture embedded in glorp")
     parser.add_argument("--test-window", required=True, help="glorp-test-window")
     parser.add_argument("--backend-tests", required=True, help="the backend's tests on X")
