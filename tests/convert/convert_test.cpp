@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -93,11 +94,7 @@ TEST_P(EveryFormat, GivesAWholePictureWithItsColoursDarkestFirst) {
     const ImageCase& image = GetParam();
     const Bytes block = Convert(image.file, image.width, image.height, image.colour);
     ASSERT_EQ(block.size(), PictureBytes);
-    const Bytes header(block.begin(), block.begin() + PictureHeaderBytes);
-    EXPECT_EQ(header, (Bytes{'R', 'I', 'X', '3', 0, 1, 0, 1, 0xAF, 0}));
-    for (std::size_t i = PictureHeaderBytes; i < PictureHeaderBytes + PicturePaletteBytes; ++i) {
-        ASSERT_LT(block[i], 64) << "palette byte " << i << " is not a 6-bit component";
-    }
+    EXPECT_EQ(PictureProblem(block.data(), block.size()), nullptr);
 
     const converttest::Picture picture = Unpack(block);
     std::set<std::tuple<int, int, int>> distinct;
@@ -257,6 +254,30 @@ TEST_F(Conversion, SmoothingFlattensTheRelief) {
     }
     EXPECT_GT(roughness[0], roughness[1]);
     EXPECT_GT(roughness[1], roughness[2]);
+}
+
+// glorp --picture takes a picture as it is, checks it, or converts an image.
+TEST_F(Conversion, APictureFileIsTakenAsItIsAndAnImageConverted) {
+    const Bytes converted = Convert("noise.png", 64, 64, PhotoLikeNoise);
+    const std::string rix = (work_ / "noise.rix").string();
+    const std::string cut = (work_ / "cut.rix").string();
+    std::ofstream(rix, std::ios::binary)
+        .write(reinterpret_cast<const char*>(converted.data()),
+               static_cast<std::streamsize>(converted.size()));
+    std::ofstream(cut, std::ios::binary)
+        .write(reinterpret_cast<const char*>(converted.data()), 1000);
+
+    Bytes picture;
+    std::string error;
+    ASSERT_TRUE(LoadPictureOrImage(rix, picture, error)) << error;
+    EXPECT_EQ(picture, converted);
+    ASSERT_TRUE(LoadPictureOrImage((work_ / "noise.png").string(), picture, error)) << error;
+    EXPECT_EQ(picture, converted);
+    EXPECT_FALSE(LoadPictureOrImage(cut, picture, error));
+    EXPECT_EQ(error, "picture '" + cut + "' is cut short (a 256x256 picture has 66314 bytes)");
+    EXPECT_FALSE(LoadPictureOrImage((work_ / "none.png").string(), picture, error));
+    EXPECT_EQ(error,
+              "cannot use '" + (work_ / "none.png").string() + "': No such file or directory");
 }
 
 }  // namespace

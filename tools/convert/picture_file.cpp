@@ -13,21 +13,6 @@ bool StartsWithSignature(const std::vector<std::uint8_t>& bytes) {
     return bytes.size() >= 4 && std::memcmp(bytes.data(), "RIX3", 4) == 0;
 }
 
-// A picture block as the program embeds it: the signature, 256 by 256, and
-// every byte of palette and pixels present.
-bool IsWholePicture(const std::vector<std::uint8_t>& bytes, std::string& error) {
-    if (bytes.size() != PictureBytes) {
-        error = "a RIX3 picture has " + std::to_string(PictureBytes) + " bytes, this one " +
-                std::to_string(bytes.size());
-        return false;
-    }
-    if (bytes[4] != 0 || bytes[5] != 1 || bytes[6] != 0 || bytes[7] != 1) {
-        error = "the RIX3 picture is not 256x256";
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
@@ -56,14 +41,21 @@ bool LoadPictureOrImage(const std::string& path, std::vector<std::uint8_t>& pict
     std::vector<std::uint8_t> bytes;
     std::string reason;
     bool usable = ReadFileBytes(path, bytes, reason);
-    if (usable && StartsWithSignature(bytes)) {
-        usable = IsWholePicture(bytes, reason);
-        picture = std::move(bytes);
-    } else if (usable) {
-        usable = ConvertImage(bytes, ConversionOptions{}, picture, reason);
-    }
     if (!usable) {
         error = "cannot use '" + path + "': " + reason;
+        return false;
     }
-    return usable;
+    if (StartsWithSignature(bytes)) {
+        if (const char* problem = PictureProblem(bytes.data(), bytes.size())) {
+            error = "picture '" + path + "' " + problem;
+            return false;
+        }
+        picture = std::move(bytes);
+        return true;
+    }
+    if (!ConvertImage(bytes, ConversionOptions{}, picture, reason)) {
+        error = "cannot use '" + path + "': " + reason;
+        return false;
+    }
+    return true;
 }
