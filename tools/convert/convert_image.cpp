@@ -60,9 +60,15 @@ std::string Reason(const Magick::Exception& failure) {
     return text;
 }
 
+// One thread: glorp converts before its start-up, and the program runs on
+// its one thread with no pool of idle helpers left behind. A 256x256
+// texture gains little from more.
 void InitializeLibrary() {
     static std::once_flag once;
-    std::call_once(once, [] { Magick::InitializeMagick(nullptr); });
+    std::call_once(once, [] {
+        Magick::InitializeMagick(nullptr);
+        Magick::ResourceLimits::thread(1);
+    });
 }
 
 // The first frame, upright, opaque over black, in sRGB.
