@@ -46,7 +46,7 @@ endif()
 
 # The programs a user runs: a new one is one more name here, with its manual
 # page in man/.
-set(GLORP_INSTALLED_PROGRAMS glorp glorp-frames)
+set(GLORP_INSTALLED_PROGRAMS glorp glorp-frames glorp-picture)
 install(TARGETS ${GLORP_INSTALLED_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Where XScreenSaver's settings read the descriptions of screen savers.
@@ -119,6 +119,7 @@ movement ends it.
 
 The package holds glorp, which runs full screen on its own or as an
 XScreenSaver screen saver, its description for the XScreenSaver settings,
-and glorp-frames, which renders the animation to PNG or GIF files without
-a display.")
+glorp-frames, which renders the animation to PNG or GIF files without a
+display, and glorp-picture, which turns a photo or any other image into a
+picture for glorp.")
 include(CPack)

@@ -7,8 +7,8 @@ One case per run (--case):
 - package: the control fields (computed Depends, Suggests: xscreensaver, no
   maintainer scripts), every file where XScreenSaver, man and dpkg look,
   owned by root with the usual modes; unpacked, the installed glorp ends with
-  1 for /c, glorp-frames --help works and the manual pages format without a
-  warning.
+  1 for /c, glorp-frames --help and glorp-picture --help work and the manual
+  pages format without a warning.
 - lintian: lintian finds no error in the package.
 - xscreensaver: the real XScreenSaver daemon on a private Xvfb, as an
   unprivileged user whose ~/.xscreensaver names only the packaged glorp:
@@ -42,16 +42,19 @@ from screen_harness import (  # noqa: E402
 PACKAGE_FILES = {
     "usr/bin/glorp": 0o755,
     "usr/bin/glorp-frames": 0o755,
+    "usr/bin/glorp-picture": 0o755,
     "usr/share/xscreensaver/config/glorp.xml": 0o644,
     "usr/share/man/man6/glorp.6.gz": 0o644,
     "usr/share/man/man1/glorp-frames.1.gz": 0o644,
+    "usr/share/man/man1/glorp-picture.1.gz": 0o644,
     "usr/share/doc/glorp/copyright": 0o644,
     "usr/share/doc/glorp/changelog.Debian.gz": 0o644,
     "usr/share/doc/glorp/README.md": 0o644,
     "usr/share/doc/glorp/LICENSE": 0o644,
 }
 # Libraries the programs link, which Depends must name.
-DEPENDED_LIBRARIES = ("libc6", "libstdc++6", "libsdl2-2.0-0", "libpng16-16", "libgif7")
+DEPENDED_LIBRARIES = ("libc6", "libstdc++6", "libsdl2-2.0-0", "libpng16-16", "libgif7",
+                      "libmagick++-6.q16-8")
 ZIP_FILES = {"glorp.scr", "README.txt", "LICENSE.txt"}
 
 # What ~/.xscreensaver holds for the daemon test: Glorp alone, shown at once,
@@ -202,10 +205,12 @@ def package(run_):
             if name not in ("DISPLAY", "WAYLAND_DISPLAY", "XSCREENSAVER_WINDOW")}
     result = run([os.path.join(root, "usr/bin/glorp"), "/c"], env=bare)
     check(result.returncode == 1, f"glorp /c ended with {result.returncode}, not 1")
-    result = run([os.path.join(root, "usr/bin/glorp-frames"), "--help"])
-    check(result.returncode == 0 and result.stdout.startswith("Usage: glorp-frames"),
-          f"glorp-frames --help ended with {result.returncode}: {result.stdout[:80]!r}")
-    usage_options = set(re.findall(r"^\s+(--[a-z-]+)", result.stdout, re.MULTILINE))
+    usage_options = {}
+    for tool in ("glorp-frames", "glorp-picture"):
+        result = run([os.path.join(root, "usr/bin", tool), "--help"])
+        check(result.returncode == 0 and result.stdout.startswith(f"Usage: {tool}"),
+              f"{tool} --help ended with {result.returncode}: {result.stdout[:80]!r}")
+        usage_options[tool] = set(re.findall(r"^\s+(--[a-z-]+)", result.stdout, re.MULTILINE))
 
     # The manual pages format without a warning.
     for path in sorted(path for path in listing if path.startswith("usr/share/man/")
@@ -215,12 +220,13 @@ def package(run_):
         check(result.returncode == 0 and result.stderr == "",
               f"{path} does not format cleanly: {result.stderr.strip()}")
         check(re.search(r"^\.TH ", text, re.MULTILINE), f"{path} has no .TH line")
-        if path.endswith("/glorp-frames.1.gz"):
+        tool = os.path.basename(path).split(".")[0]
+        if tool in usage_options:
             # The page keeps up with the program's own usage text.
             described = set(re.findall(r"^\.BI? (--[a-z-]+)", text.replace("\\-", "-"),
                                        re.MULTILINE))
-            check(usage_options and usage_options <= described,
-                  f"{path} does not describe {sorted(usage_options - described)}")
+            check(usage_options[tool] and usage_options[tool] <= described,
+                  f"{path} does not describe {sorted(usage_options[tool] - described)}")
 
 
 def stat_text(mode):
