@@ -129,32 +129,42 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // A red square in the middle of a white image is in the middle of the part
-// of the texture that the maps sample, so the animation shows it.
+// of the texture that the maps sample, so the animation shows it; also from
+// a photograph's size, which is decoded and shrunk in steps.
 TEST_F(Conversion, TheImagesMiddleLandsWhereTheFramesShowIt) {
-    const Bytes block = Convert("square.png", 300, 200, [](int x, int y) {
-        const bool inSquare = std::abs(x - 150) < 30 && std::abs(y - 100) < 30;
-        return inSquare ? Rgb{230, 10, 10} : Rgb{255, 255, 255};
-    });
-    ASSERT_EQ(block.size(), PictureBytes);
-    const converttest::Picture picture = Unpack(block);
-    auto isRed = [](const Rgb& c) {
-        return c.r > 150 && c.g < 80 && c.b < 80;
+    struct Size {
+        const char* file;
+        int width;
+        int height;
     };
+    for (const Size size : {Size{"square.png", 300, 200}, Size{"square.jpg", 2400, 1600}}) {
+        const int side = size.width / 10;
+        const Bytes block = Convert(size.file, size.width, size.height, [&](int x, int y) {
+            const bool inSquare =
+                std::abs(x - size.width / 2) < side && std::abs(y - size.height / 2) < side;
+            return inSquare ? Rgb{230, 10, 10} : Rgb{255, 255, 255};
+        });
+        ASSERT_EQ(block.size(), PictureBytes);
+        const converttest::Picture picture = Unpack(block);
+        auto isRed = [](const Rgb& c) {
+            return c.r > 150 && c.g < 80 && c.b < 80;
+        };
 
-    const SampledRegion region = FindSampledRegion();
-    const int middle = static_cast<int>(region.CentreRow()) * TextureSize +
-                       static_cast<int>(region.CentreColumn());
-    EXPECT_TRUE(isRed(picture.palette[picture.texture[middle]]));
+        const SampledRegion region = FindSampledRegion();
+        const int middle = static_cast<int>(region.CentreRow()) * TextureSize +
+                           static_cast<int>(region.CentreColumn());
+        EXPECT_TRUE(isRed(picture.palette[picture.texture[middle]])) << size.file;
 
-    ASSERT_TRUE(PrepareEffect(block.data(), block.size()));
-    std::vector<std::uint8_t> frame(FrameBytes);
-    RenderFrameAtScroll(frame.data(), 0);
-    const auto red = std::count_if(frame.begin(), frame.end(), [&](std::uint8_t index) {
-        return isRed(picture.palette[index]);
-    });
-    // The square covers a tenth of the shown texture's width and more of its
-    // height; it takes a few percent of the screen.
-    EXPECT_GT(red, static_cast<long>(FrameBytes / 100));
+        ASSERT_TRUE(PrepareEffect(block.data(), block.size()));
+        std::vector<std::uint8_t> frame(FrameBytes);
+        RenderFrameAtScroll(frame.data(), 0);
+        const auto red = std::count_if(frame.begin(), frame.end(), [&](std::uint8_t index) {
+            return isRed(picture.palette[index]);
+        });
+        // The square covers a fifth of the shown texture's width and more of
+        // its height; it takes a few percent of the screen.
+        EXPECT_GT(red, static_cast<long>(FrameBytes / 100)) << size.file;
+    }
 }
 
 // Crop fills the shown part and cuts a wide image's ends; contain keeps them.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -78,6 +79,10 @@ Magick::Image Decode(const std::vector<std::uint8_t>& file, const char* format) 
     image.subImage(0);
     image.subRange(1);
     image.magick(format);
+    // A large JPEG is decoded at a half, a quarter or an eighth of its size
+    // when both sides stay at least this large: still more than twice what
+    // the shown part of the texture takes, and many times faster.
+    image.defineValue("jpeg", "size", "512x512");
     image.read(Magick::Blob(file.data(), file.size()));
     image.autoOrient();
     image.colorSpace(Magick::sRGBColorspace);
@@ -89,14 +94,32 @@ Magick::Image Decode(const std::vector<std::uint8_t>& file, const char* format) 
     return image;
 }
 
+// The scale that takes the image into the region: large enough to fill it
+// (crop) or small enough to fit in it (contain).
+double PlacementScale(const Magick::Image& image, const SampledRegion& region, PictureFit fit) {
+    const double across = static_cast<double>(region.Width()) / image.columns();
+    const double down = static_cast<double>(region.Height()) / image.rows();
+    return fit == PictureFit::Crop ? std::max(across, down) : std::min(across, down);
+}
+
 // Scales the image into the shown part of the texture, centred there, and
 // fills the rest of the 256x256 texture with its mirror image, so nothing
 // ends at a seam.
 void Place(Magick::Image& image, PictureFit fit) {
     const SampledRegion region = FindSampledRegion();
-    const double across = static_cast<double>(region.Width()) / image.columns();
-    const double down = static_cast<double>(region.Height()) / image.rows();
-    const double scale = fit == PictureFit::Crop ? std::max(across, down) : std::min(across, down);
+    // The distortion averages each texel's footprint in the image; on a
+    // photograph of many megapixels that footprint is large and slow to
+    // average, so the image is first shrunk to twice the size it will have.
+    constexpr double MostShrinkByDistortion = 0.5;
+    const double first = PlacementScale(image, region, fit);
+    if (first < MostShrinkByDistortion) {
+        const double shrink = first / MostShrinkByDistortion;
+        Magick::Geometry size(std::max<std::size_t>(1, std::lround(image.columns() * shrink)),
+                              std::max<std::size_t>(1, std::lround(image.rows() * shrink)));
+        size.aspect(true);  // exactly this size, whatever the rounding did to the ratio
+        image.resize(size);
+    }
+    const double scale = PlacementScale(image, region, fit);
     const double arguments[] = {
         image.columns() / 2.0,
         image.rows() / 2.0,  // the image's centre
