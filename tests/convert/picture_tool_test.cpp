@@ -120,6 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PictureToolBadInput,
     ::testing::Values(BadInput{"MissingInput", {"in/missing.png", "out/a.rix"}},
                       BadInput{"InputIsAFolder", {"out/folder", "out/a.rix"}},
+                      BadInput{"EndlessInput", {"/dev/zero", "out/a.rix"}},
                       BadInput{"NotAnImage", {"in/text.png", "out/a.rix"}},
                       BadInput{"CutShort", {"in/cut.png", "out/a.rix"}},
                       BadInput{"SmallerThan16", {"in/small.png", "out/a.rix"}},

@@ -24,13 +24,18 @@ bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes, st
     bytes.clear();
     std::uint8_t chunk[65536];
     std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+    while (bytes.size() <= MaxFileBytes && (got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
         bytes.insert(bytes.end(), chunk, chunk + got);
     }
     const int readError = std::ferror(file) ? errno : 0;
     std::fclose(file);
     if (readError != 0) {
         error = std::strerror(readError);
+        return false;
+    }
+    if (bytes.size() > MaxFileBytes) {
+        bytes.clear();
+        error = "larger than " + std::to_string(MaxFileBytes >> 20) + " MB";
         return false;
     }
     return true;
