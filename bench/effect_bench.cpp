@@ -1,5 +1,6 @@
 // Every figure of the effect beside the straightforward version it replaced,
-// measured in the same run: "<figure>/ours" and "<figure>/baseline".
+// measured in the same run: "<figure>/ours" (for the frame, one case per
+// instruction-set path) and "<figure>/baseline".
 // bench/run.sh turns the pairs into a table of ratios.
 #include <benchmark/benchmark.h>
 
@@ -67,9 +68,16 @@ void Measure(benchmark::State& state, Step step) {
 
 // ---- Frames, at a scroll that moves on every iteration ----
 
-void FrameOurs(benchmark::State& state) {
+// One case per instruction-set path this processor runs: "Frame/avx512",
+// "Frame/avx2", "Frame/sse2" and "Frame/tables".
+void FrameOurs(benchmark::State& state, RenderPath path) {
     StartUpOurs();
     PrepareRenderer();
+    ChooseRenderPath(path);
+    if (ActiveRenderPath() != path) {
+        state.SkipWithError("the tables do not allow this path");
+        return;
+    }
     std::vector<std::uint8_t> target(FrameBytes);
     unsigned scroll = 0;
     for (auto _ : state) {
@@ -106,7 +114,14 @@ void Register(const char* name, void (*ours)(), void (*theirs)()) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::RegisterBenchmark("Frame/ours", FrameOurs)->Unit(benchmark::kMillisecond);
+    for (RenderPath path :
+         {RenderPath::Avx512, RenderPath::Avx2, RenderPath::Sse2, RenderPath::Tables}) {
+        if (RenderPathSupported(path)) {
+            benchmark::RegisterBenchmark((std::string("Frame/") + RenderPathName(path)).c_str(),
+                                         FrameOurs, path)
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
     benchmark::RegisterBenchmark("Frame/baseline", FrameBaseline)->Unit(benchmark::kMillisecond);
     Register("Decode", DecodeOurs, DecodeBaseline);
     Register("LightMap", BuildLightMap, [] { baseline::BuildLightMap(Baseline()); });

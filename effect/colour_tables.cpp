@@ -178,6 +178,7 @@ void ShadeRun(int hi, int firstLight, std::uint8_t* out) {
 }  // namespace
 
 void BuildGradientTable() {
+    ++TableGeneration;
     int luminance[256];
     for (int i = 0; i < 256; ++i) {
         luminance[i] = Luminance(i);
@@ -193,6 +194,7 @@ void BuildGradientTable() {
 }
 
 void BuildShadeTable() {
+    ++TableGeneration;
     // Light only ever brightens: it is added to each component and saturates.
     FillSearchPalette();
     for (int hi = 0; hi < 256; ++hi) {

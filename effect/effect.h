@@ -50,6 +50,10 @@ extern std::uint8_t LightMap[LightMapBytes];
 extern std::uint8_t TexRowMap[FrameWidth * FrameHeight * 2];
 // Texture column of every screen pixel; does not scroll.
 extern std::uint8_t TexColMap[FrameBytes];
+// Counts the rebuilds of the tables the renderer derives its own from
+// (LightMap, GradientTable, ShadeTable): each builder adds one, and the first
+// frame after a change derives afresh.
+extern unsigned TableGeneration;
 // Slope byte for an ordered pair of palette indices, entry hi * 256 + lo.
 extern std::uint8_t GradientTable[TextureBytes];
 // Palette index nearest to colour hi lightened by lo, entry hi * 256 + lo.
@@ -96,9 +100,37 @@ bool PrepareEffect(const std::uint8_t* block, std::size_t size);
 // The scroll row for a clock reading in milliseconds: one row every 10 ms.
 unsigned ScrollForTime(std::uint32_t milliseconds);
 
-// Binds the texture table for the renderer's lookup pass. Rendering before
-// this has run is not allowed.
+// The renderer's inner loops, by the instruction set they run on. Every path
+// renders the same bytes for any tables. Tables looks up every table as it
+// stands; the others replace the two GradientTable lookups by arithmetic on
+// the palette's luminance and take the Tables path for any frame whose
+// GradientTable that arithmetic does not reproduce.
+enum class RenderPath { Tables, Sse2, Avx2, Avx512 };
+
+// "tables", "sse2", "avx2" or "avx512": the names GLORP_RENDER_PATH takes.
+const char* RenderPathName(RenderPath path);
+
+// Whether this processor (and its system) runs the path. Avx512 needs the F,
+// BW, VBMI and VBMI2 extensions.
+bool RenderPathSupported(RenderPath path);
+
+// Binds the texture table for the renderer's lookup pass and chooses the
+// fastest path this processor runs, or the one GLORP_RENDER_PATH names when
+// the processor runs it; the variable is read here and nowhere else.
+// Rendering before this has run is not allowed. It also forgets the tables
+// derived from the colour tables and the LightMap, so call it again after
+// changing a table by hand: the table builders mark what they rebuild, a
+// direct write does not.
 void PrepareRenderer();
+
+// Chooses the path of the frames from now on. False, changing nothing, when
+// the processor does not run it.
+bool ChooseRenderPath(RenderPath path);
+
+// The path the next frame takes: the chosen one, or Tables when the derived
+// luminance does not reproduce the GradientTable. Derives the tables first
+// when they are due, as a frame would.
+RenderPath ActiveRenderPath();
 
 // Renders one frame of 640x480 palette indices, rows 640 bytes apart, for
 // the given scroll row (0..479; a larger value counts modulo 480). Writes

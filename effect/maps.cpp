@@ -178,6 +178,7 @@ void WarpRow(int i, const Column (&columns)[FrameWidth], std::uint8_t* rows, std
 }  // namespace
 
 void BuildLightMap() {
+    ++TableGeneration;
     std::uint8_t glow[LitDistanceSquared];
     FillGlow(glow);
     int squaredSteps[LitWidth];

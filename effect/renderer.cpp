@@ -1,95 +1,112 @@
 // The per-frame renderer: pass 1 warps the texture into the HeightBuffer,
-// pass 2 lights it as a relief. Integer table lookups only; nothing is
-// allocated and no floating point is used per frame.
+// pass 2 lights it as a relief. Integer work only; nothing is allocated and
+// no floating point is used per frame.
 //
 // The passes run interleaved, row by row: a row is lit as soon as the row two
-// below it is warped, so the five HeightBuffer rows it reads are still in the
-// cache. Every HeightBuffer row is complete before any row reads it, so the
-// bytes are those of two whole passes.
+// below it is warped, so the five rows it reads are still in the cache. Every
+// HeightBuffer row is complete before any row reads it, so the bytes are
+// those of two whole passes. The rows' inner loops come in one path per
+// instruction set, chosen once at preparation.
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
-#include "effect/effect.h"
+#include "effect/renderer_paths.h"
 
 namespace {
 
 // The texture that pass 1 samples, bound once by PrepareRenderer.
 const std::uint8_t* BoundTexture = nullptr;
 
-// Light row 180, column 180. The window is sampled every second cell, so the
-// slope of level ground (128 both ways) meets row 436, column 436, which lies
-// outside the lit disc: flat areas and falling slopes keep their own colour.
-constexpr int LightWindowOrigin = 180 * LightMapSize + 180;
+RenderPath Chosen = RenderPath::Tables;
 
-// The light window as the slopes see it, every second cell of its rows and
-// columns, copied from the LightMap at the start of every frame: entry
-// across * 256 + down, so a pixel's light needs no multiplication, and its
-// 64 KB sit closer together in the cache than the 1.3 MB they come from.
-std::uint8_t LightWindow[256 * 256];
+// The TableGeneration the derived tables were made from; they are due when
+// it moved on or when the renderer was prepared since.
+unsigned DerivedGeneration = 0;
+bool DerivedDue = true;
 
-void CopyLightWindow() {
-    for (int across = 0; across < 256; ++across) {
-        const std::uint8_t* from = LightMap + LightWindowOrigin + across * 2 * LightMapSize;
-        std::uint8_t* to = LightWindow + across * 256;
-        for (int down = 0; down < 256; ++down) {
-            to[down] = from[2 * down];
+// The luminance and unlit shade of the last five warped rows, which is all
+// that lighting a row reads. A luminance row keeps a margin either side, so
+// that neighbours two columns beyond the frame are plain loads.
+constexpr int RingRows = 5;
+constexpr int Margin = 64;
+constexpr int RingPitch = Margin + FrameWidth + Margin;
+alignas(64) std::uint8_t LuminanceRing[RingRows * RingPitch];
+alignas(64) std::uint8_t UnlitRing[RingRows * FrameWidth];
+
+// Rows beyond the frame are read from its nearest edge row.
+int EdgeRow(int y) {
+    return std::clamp(y, 0, FrameHeight - 1);
+}
+
+std::uint8_t* LuminanceRow(int y) {
+    return LuminanceRing + EdgeRow(y) % RingRows * RingPitch + Margin;
+}
+
+std::uint8_t* UnlitRow(int y) {
+    return UnlitRing + EdgeRow(y) % RingRows * FrameWidth;
+}
+
+const std::uint8_t* HeightRow(int y) {
+    return HeightBuffer + EdgeRow(y) * FrameWidth;
+}
+
+const PathRows& RowsOf(RenderPath path) {
+    switch (path) {
+        case RenderPath::Avx512:
+            return Avx512Rows;
+        case RenderPath::Avx2:
+            return Avx2Rows;
+        case RenderPath::Sse2:
+            return Sse2Rows;
+        case RenderPath::Tables:
+            break;
+    }
+    return TablesRows;
+}
+
+void DeriveWhenDue() {
+    if (DerivedDue || DerivedGeneration != TableGeneration) {
+        DeriveTables();
+        DerivedGeneration = TableGeneration;
+        DerivedDue = false;
+    }
+}
+
+void WarpRow(const PathRows& path, const std::uint8_t* rows, int y) {
+    std::uint8_t* luminance = LuminanceRow(y);
+    path.warp(BoundTexture, rows + y * FrameWidth, TexColMap + y * FrameWidth,
+              HeightBuffer + y * FrameWidth, luminance, UnlitRow(y));
+    luminance[-2] = luminance[-1] = luminance[0];
+    luminance[FrameWidth] = luminance[FrameWidth + 1] = luminance[FrameWidth - 1];
+}
+
+void ShadeRow(const PathRows& path, int y, std::uint8_t* target) {
+    const ShadeRows rows = {HeightRow(y),    HeightRow(y - 2),    HeightRow(y + 2),
+                            LuminanceRow(y), LuminanceRow(y - 2), LuminanceRow(y + 2),
+                            UnlitRow(y)};
+    path.shade(rows, target + y * FrameWidth);
+}
+
+constexpr RenderPath Fastest[] = {RenderPath::Avx512, RenderPath::Avx2, RenderPath::Sse2,
+                                  RenderPath::Tables};
+
+// The path GLORP_RENDER_PATH names when this processor runs it, otherwise
+// the fastest one it runs.
+RenderPath PathForProcessor() {
+    if (const char* named = std::getenv("GLORP_RENDER_PATH")) {
+        for (RenderPath path : Fastest) {
+            if (std::strcmp(named, RenderPathName(path)) == 0 && RenderPathSupported(path)) {
+                return path;
+            }
         }
     }
-}
-
-// Row byte high, column byte low: a texel of the 256x256 texture. The
-// indices are formed for the whole row first, in a loop the compiler turns
-// into vector code, so the lookups that follow do nothing else.
-void LookUpRow(const std::uint8_t* rows, const std::uint8_t* columns, std::uint8_t* heights) {
-    std::uint16_t texels[FrameWidth];
-    for (int x = 0; x < FrameWidth; ++x) {
-        texels[x] = static_cast<std::uint16_t>((rows[x] << 8) | columns[x]);
+    for (RenderPath path : Fastest) {
+        if (RenderPathSupported(path)) {
+            return path;
+        }
     }
-    const std::uint8_t* texture = BoundTexture;
-#pragma GCC unroll 8
-    for (int x = 0; x < FrameWidth; ++x) {
-        heights[x] = texture[texels[x]];
-    }
-}
-
-unsigned Pair(unsigned first, unsigned second) {
-    return (first << 8) | second;
-}
-
-// Neighbours beyond the frame are taken from its nearest edge, so the outer
-// band of two rows and columns continues the picture without reading outside
-// the HeightBuffer.
-const std::uint8_t* HeightRow(int y) {
-    return HeightBuffer + std::clamp(y, 0, FrameHeight - 1) * FrameWidth;
-}
-
-void ShadeRow(int y, std::uint8_t* out) {
-    const std::uint8_t* above = HeightRow(y - 2);
-    const std::uint8_t* row = HeightRow(y);
-    const std::uint8_t* below = HeightRow(y + 2);
-    // Table indices of the whole row first, as vector code; columns 0, 1,
-    // 638 and 639 take their missing neighbours from the row's ends.
-    std::uint16_t across[FrameWidth];
-    std::uint16_t down[FrameWidth];
-    std::uint16_t shades[FrameWidth];
-    for (int x = 0; x < FrameWidth; ++x) {
-        down[x] = static_cast<std::uint16_t>(Pair(above[x], below[x]));
-        shades[x] = static_cast<std::uint16_t>(Pair(row[x], 0));
-    }
-    for (int x = 2; x < FrameWidth - 2; ++x) {
-        across[x] = static_cast<std::uint16_t>(Pair(row[x - 2], row[x + 2]));
-    }
-    constexpr int Last = FrameWidth - 1;
-    across[0] = static_cast<std::uint16_t>(Pair(row[0], row[2]));
-    across[1] = static_cast<std::uint16_t>(Pair(row[0], row[3]));
-    across[Last - 1] = static_cast<std::uint16_t>(Pair(row[Last - 3], row[Last]));
-    across[Last] = static_cast<std::uint16_t>(Pair(row[Last - 2], row[Last]));
-    // The horizontal slope picks the light row, the vertical one the column.
-#pragma GCC unroll 8
-    for (int x = 0; x < FrameWidth; ++x) {
-        const unsigned lightRow = GradientTable[across[x]];
-        const unsigned light = LightWindow[(lightRow << 8) | GradientTable[down[x]]];
-        out[x] = ShadeTable[shades[x] | light];
-    }
+    return RenderPath::Tables;
 }
 
 }  // namespace
@@ -98,22 +115,67 @@ unsigned ScrollForTime(std::uint32_t milliseconds) {
     return milliseconds / 10u % FrameHeight;
 }
 
+const char* RenderPathName(RenderPath path) {
+    switch (path) {
+        case RenderPath::Avx512:
+            return "avx512";
+        case RenderPath::Avx2:
+            return "avx2";
+        case RenderPath::Sse2:
+            return "sse2";
+        case RenderPath::Tables:
+            break;
+    }
+    return "tables";
+}
+
+bool RenderPathSupported(RenderPath path) {
+    __builtin_cpu_init();
+    switch (path) {
+        case RenderPath::Avx512:
+            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                   __builtin_cpu_supports("avx512vbmi") &&
+                   __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt");
+        case RenderPath::Avx2:
+            return __builtin_cpu_supports("avx2");
+        case RenderPath::Sse2:
+            return __builtin_cpu_supports("sse2");
+        case RenderPath::Tables:
+            break;
+    }
+    return true;
+}
+
 void PrepareRenderer() {
     BoundTexture = TextureTable;
+    Chosen = PathForProcessor();
+    DerivedDue = true;
+}
+
+bool ChooseRenderPath(RenderPath path) {
+    if (!RenderPathSupported(path)) {
+        return false;
+    }
+    Chosen = path;
+    return true;
+}
+
+RenderPath ActiveRenderPath() {
+    DeriveWhenDue();
+    return Derived.luminanceHolds ? Chosen : RenderPath::Tables;
 }
 
 void RenderFrameAtScroll(std::uint8_t* target, unsigned scroll) {
     // The doubled TexRowMap holds the 480 rows of any scroll contiguously;
     // a scroll out of range would read outside it, so it is folded back.
     const std::uint8_t* rows = TexRowMap + (FrameHeight - scroll % FrameHeight) * FrameWidth;
-    CopyLightWindow();
+    const PathRows& path = RowsOf(ActiveRenderPath());
     for (int y = 0; y < FrameHeight + 2; ++y) {
         if (y < FrameHeight) {
-            LookUpRow(rows + y * FrameWidth, TexColMap + y * FrameWidth,
-                      HeightBuffer + y * FrameWidth);
+            WarpRow(path, rows, y);
         }
         if (y >= 2) {
-            ShadeRow(y - 2, target + (y - 2) * FrameWidth);
+            ShadeRow(path, y - 2, target);
         }
     }
 }
