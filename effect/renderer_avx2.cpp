@@ -1,7 +1,7 @@
-// The AVX2 path: 32 pixels a step. Texels come by gathers of eight, and each
-// texel's luminance and unlit shade by one more gather from a word table;
-// the slopes and the test for light are vector arithmetic, and the few
-// pixels light reaches are looked up one at a time.
+// The AVX2 path: 32 pixels a step. Each texel comes with its luminance and
+// unlit shade in one word, by gathers of eight; the slopes and the test for
+// light are vector arithmetic, and the few pixels light reaches are listed
+// and looked up one at a time.
 //
 // Only these functions are built for AVX2 (by their target attribute), so no
 // AVX2 instruction can reach code that runs on other processors. They keep
@@ -18,16 +18,6 @@
 namespace {
 
 constexpr int Lanes = 32;
-
-// The bytes at index of a byte table, one per 32-bit lane: the aligned word
-// holding each is gathered and shifted down, so no read passes the table's
-// end (the table is 4-byte aligned and its size a multiple of 4).
-AVX2_INLINE __m256i GatherBytes(const std::uint8_t* table, __m256i index) {
-    const __m256i words = _mm256_i32gather_epi32(reinterpret_cast<const int*>(table),
-                                                 _mm256_srli_epi32(index, 2), 4);
-    const __m256i shift = _mm256_slli_epi32(_mm256_and_si256(index, _mm256_set1_epi32(3)), 3);
-    return _mm256_and_si256(_mm256_srlv_epi32(words, shift), _mm256_set1_epi32(0xFF));
-}
 
 // Four vectors of 32-bit lanes, each holding 0..255, packed into 32 bytes in
 // order.
@@ -48,28 +38,35 @@ AVX2_INLINE __m256i Widen(const std::uint8_t* bytes) {
     return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes)));
 }
 
-AVX2_CODE void WarpRow(const std::uint8_t* texture, const std::uint8_t* texRows,
+// Byte 0, 1 or 2 of each of four vectors of words, packed in order.
+AVX2_INLINE __m256i ByteOfWords(__m256i a, __m256i b, __m256i c, __m256i d, int byte) {
+    const __m256i low = _mm256_set1_epi32(0xFF);
+    const __m128i shift = _mm_cvtsi32_si128(8 * byte);
+    return PackBytes(_mm256_and_si256(_mm256_srl_epi32(a, shift), low),
+                     _mm256_and_si256(_mm256_srl_epi32(b, shift), low),
+                     _mm256_and_si256(_mm256_srl_epi32(c, shift), low),
+                     _mm256_and_si256(_mm256_srl_epi32(d, shift), low));
+}
+
+// One gather of eight texel words (the texel, its luminance and its unlit
+// shade) for the pixels from at.
+AVX2_INLINE __m256i TexelWords(const std::uint8_t* texRows, const std::uint8_t* texCols, int at) {
+    const __m256i texel =
+        _mm256_or_si256(_mm256_slli_epi32(Widen(texRows + at), 8), Widen(texCols + at));
+    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(Derived.texelWords), texel, 4);
+}
+
+AVX2_CODE void WarpRow(const std::uint8_t*, const std::uint8_t* texRows,
                        const std::uint8_t* texCols, std::uint8_t* heights,
                        std::uint8_t* luminance, std::uint8_t* unlit) {
-    const int* words = reinterpret_cast<const int*>(Derived.pixelWords);
-    const __m256i lowByte = _mm256_set1_epi32(0xFF);
     for (int x = 0; x < FrameWidth; x += Lanes) {
-        __m256i height[4];
-        __m256i word[4];
-        for (int q = 0; q < 4; ++q) {
-            const int at = x + 8 * q;
-            const __m256i texel =
-                _mm256_or_si256(_mm256_slli_epi32(Widen(texRows + at), 8), Widen(texCols + at));
-            height[q] = GatherBytes(texture, texel);
-            word[q] = _mm256_i32gather_epi32(words, height[q], 4);
-        }
-        Store(heights + x, PackBytes(height[0], height[1], height[2], height[3]));
-        Store(luminance + x, PackBytes(_mm256_and_si256(word[0], lowByte),
-                                   _mm256_and_si256(word[1], lowByte),
-                                   _mm256_and_si256(word[2], lowByte),
-                                   _mm256_and_si256(word[3], lowByte)));
-        Store(unlit + x, PackBytes(_mm256_srli_epi32(word[0], 8), _mm256_srli_epi32(word[1], 8),
-                               _mm256_srli_epi32(word[2], 8), _mm256_srli_epi32(word[3], 8)));
+        const __m256i a = TexelWords(texRows, texCols, x);
+        const __m256i b = TexelWords(texRows, texCols, x + 8);
+        const __m256i c = TexelWords(texRows, texCols, x + 16);
+        const __m256i d = TexelWords(texRows, texCols, x + 24);
+        Store(heights + x, ByteOfWords(a, b, c, d, 0));
+        Store(luminance + x, ByteOfWords(a, b, c, d, 1));
+        Store(unlit + x, ByteOfWords(a, b, c, d, 2));
     }
 }
 
@@ -87,30 +84,43 @@ AVX2_INLINE __m256i AtLeast(__m256i value, __m256i bound) {
 }
 
 // The row is lit in a buffer of its own and copied out whole, so that the
-// target is written once, front to back.
+// target is written once, front to back. The slope classes of the row are
+// kept, and the positions of its lit pixels listed, for the lit pixels'
+// lookups after the vector pass.
 alignas(64) std::uint8_t Shaded[FrameWidth];
-alignas(64) std::uint8_t Across[Lanes];
-alignas(64) std::uint8_t Down[Lanes];
+alignas(64) std::uint8_t AcrossRow[FrameWidth];
+alignas(64) std::uint8_t DownRow[FrameWidth];
+std::uint16_t LitAt[FrameWidth + 8];
+
+// Appends the positions of mask's set bits, counted from first.
+AVX2_INLINE int ListLitPixels(unsigned mask, int first, int count) {
+    const SetBits& bits = SetBitsOfByte.of[mask];
+    const __m128i positions = _mm_cvtepu8_epi16(
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bits.positions)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(LitAt + count),
+                     _mm_add_epi16(positions, _mm_set1_epi16(static_cast<short>(first))));
+    return count + bits.count;
+}
 
 AVX2_CODE void ShadeRow(const ShadeRows& rows, std::uint8_t* out) {
     const __m256i litClass = _mm256_set1_epi8(static_cast<char>(Derived.litClass));
+    int count = 0;
     for (int x = 0; x < FrameWidth; x += Lanes) {
         const __m256i across = SlopeClass(Load(rows.luminance + x + 2), Load(rows.luminance + x - 2));
         const __m256i down = SlopeClass(Load(rows.luminanceBelow + x), Load(rows.luminanceAbove + x));
         Store(Shaded + x, Load(rows.unlit + x));
-        unsigned lit = static_cast<unsigned>(_mm256_movemask_epi8(
+        Store(AcrossRow + x, across);
+        Store(DownRow + x, down);
+        const unsigned lit = static_cast<unsigned>(_mm256_movemask_epi8(
             _mm256_and_si256(AtLeast(across, litClass), AtLeast(down, litClass))));
-        if (lit == 0) {
-            continue;
+        for (int part = 0; part < 4; ++part) {
+            count = ListLitPixels(lit >> (8 * part) & 0xFF, x + 8 * part, count);
         }
-        Store(Across, across);
-        Store(Down, down);
-        for (; lit != 0; lit &= lit - 1) {
-            const int lane = __builtin_ctz(lit);
-            const std::uint32_t light =
-                Derived.lightByClass[Across[lane] * SlopeClasses + Down[lane]];
-            Shaded[x + lane] = ShadeTable[rows.heights[x + lane] * 256 + light];
-        }
+    }
+    for (int i = 0; i < count; ++i) {
+        const int x = LitAt[i];
+        const std::uint32_t light = Derived.lightByClass[AcrossRow[x] * SlopeClasses + DownRow[x]];
+        Shaded[x] = ShadeTable[rows.heights[x] * 256 + light];
     }
     std::memcpy(out, Shaded, FrameWidth);
 }

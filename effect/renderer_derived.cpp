@@ -69,6 +69,9 @@ void DeriveUnlitShades() {
         Derived.unlitShade[h] = ShadeTable[h * 256];
         Derived.pixelWords[h] = Derived.luminance[h] | std::uint32_t{Derived.unlitShade[h]} << 8;
     }
+    for (std::size_t i = 0; i < TextureBytes; ++i) {
+        Derived.texelWords[i] = TextureTable[i] | Derived.pixelWords[TextureTable[i]] << 8;
+    }
 }
 
 }  // namespace

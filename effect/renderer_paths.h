@@ -25,6 +25,11 @@ struct DerivedTables {
     alignas(64) std::uint8_t unlitShade[256];
     // luminance[h] | unlitShade[h] << 8, for paths that gather both at once.
     alignas(64) std::uint32_t pixelWords[256];
+    // Every texel with its luminance and unlit shade: TextureTable[i] |
+    // luminance << 8 | unlit shade << 16, so that one lookup gives a warped
+    // pixel all a path without byte shuffles needs of it. Made from the
+    // TextureTable bound at preparation.
+    alignas(64) std::uint32_t texelWords[TextureBytes];
     // The light for slope classes across and down, at across * 65 + down.
     // Words, so that a gather reads one entry.
     alignas(64) std::uint32_t lightByClass[SlopeClasses * SlopeClasses];
@@ -42,6 +47,28 @@ void DeriveTables();
 // ground (128 both ways) meets row 436, column 436, which lies outside the
 // lit disc: flat areas and falling slopes keep their own colour.
 inline constexpr int LightWindowOrigin = 180 * LightMapSize + 180;
+
+// For a byte of a lit-pixel mask, the positions of its set bits in ascending
+// order and how many there are: lets a path list the lit pixels of a row
+// without a branch per pixel or per step.
+struct SetBits {
+    std::uint8_t positions[8];
+    std::uint8_t count;
+};
+
+inline constexpr auto SetBitsOfByte = [] {
+    struct Table {
+        SetBits of[256];
+    } table{};
+    for (int byte = 0; byte < 256; ++byte) {
+        for (int bit = 0; bit < 8; ++bit) {
+            if (byte >> bit & 1) {
+                table.of[byte].positions[table.of[byte].count++] = static_cast<std::uint8_t>(bit);
+            }
+        }
+    }
+    return table;
+}();
 
 // What lighting screen row y reads.
 struct ShadeRows {

@@ -13,17 +13,58 @@ namespace {
 
 constexpr int Lanes = 16;
 
-void WarpRow(const std::uint8_t* texture, const std::uint8_t* texRows,
-             const std::uint8_t* texCols, std::uint8_t* heights, std::uint8_t* luminance,
-             std::uint8_t* unlit) {
-    const std::uint32_t* words = Derived.pixelWords;
-#pragma GCC unroll 4
+__m128i Load(const std::uint8_t* bytes) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+}
+
+void Store(std::uint8_t* bytes, __m128i value) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), value);
+}
+
+// Four vectors of 32-bit lanes, each holding 0..255, packed into 16 bytes in
+// order.
+__m128i PackBytes(__m128i a, __m128i b, __m128i c, __m128i d) {
+    return _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+}
+
+// Byte 0, 1 or 2 of each of four vectors of words.
+__m128i ByteOfWords(const __m128i (&words)[4], int byte) {
+    const __m128i low = _mm_set1_epi32(0xFF);
+    const __m128i shift = _mm_cvtsi32_si128(8 * byte);
+    __m128i bytes[4];
+    for (int i = 0; i < 4; ++i) {
+        bytes[i] = _mm_and_si128(_mm_srl_epi32(words[i], shift), low);
+    }
+    return PackBytes(bytes[0], bytes[1], bytes[2], bytes[3]);
+}
+
+// The texel indices of the row first, as vector code (column byte low, row
+// byte high), then one table word per pixel, then the word's three bytes
+// spread over their rows, as vector code again.
+alignas(16) std::uint16_t Texels[FrameWidth];
+alignas(16) std::uint32_t Words[FrameWidth];
+
+void WarpRow(const std::uint8_t*, const std::uint8_t* texRows, const std::uint8_t* texCols,
+             std::uint8_t* heights, std::uint8_t* luminance, std::uint8_t* unlit) {
+    for (int x = 0; x < FrameWidth; x += Lanes) {
+        const __m128i rows = Load(texRows + x);
+        const __m128i columns = Load(texCols + x);
+        _mm_store_si128(reinterpret_cast<__m128i*>(Texels + x), _mm_unpacklo_epi8(columns, rows));
+        _mm_store_si128(reinterpret_cast<__m128i*>(Texels + x + 8),
+                        _mm_unpackhi_epi8(columns, rows));
+    }
+    const std::uint32_t* texelWords = Derived.texelWords;
+#pragma GCC unroll 8
     for (int x = 0; x < FrameWidth; ++x) {
-        const std::uint8_t height = texture[(texRows[x] << 8) | texCols[x]];
-        const std::uint32_t word = words[height];
-        heights[x] = height;
-        luminance[x] = static_cast<std::uint8_t>(word);
-        unlit[x] = static_cast<std::uint8_t>(word >> 8);
+        Words[x] = texelWords[Texels[x]];
+    }
+    for (int x = 0; x < FrameWidth; x += Lanes) {
+        const __m128i* at = reinterpret_cast<const __m128i*>(Words + x);
+        const __m128i words[4] = {_mm_load_si128(at), _mm_load_si128(at + 1),
+                                  _mm_load_si128(at + 2), _mm_load_si128(at + 3)};
+        Store(heights + x, ByteOfWords(words, 0));
+        Store(luminance + x, ByteOfWords(words, 1));
+        Store(unlit + x, ByteOfWords(words, 2));
     }
 }
 
@@ -36,43 +77,47 @@ __m128i SlopeClass(__m128i second, __m128i first) {
     return _mm_add_epi8(_mm_sub_epi8(rise, fall), half);
 }
 
-__m128i Load(const std::uint8_t* bytes) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-}
-
-void Store(std::uint8_t* bytes, __m128i value) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), value);
-}
-
 __m128i AtLeast(__m128i value, __m128i bound) {
     return _mm_cmpeq_epi8(_mm_max_epu8(value, bound), value);
 }
 
 // The row is lit in a buffer of its own and copied out whole, so that the
-// target is written once, front to back.
+// target is written once, front to back. The slope classes of the row are
+// kept, and the positions of its lit pixels listed, for the lit pixels'
+// lookups after the vector pass.
 alignas(64) std::uint8_t Shaded[FrameWidth];
-alignas(16) std::uint8_t Across[Lanes];
-alignas(16) std::uint8_t Down[Lanes];
+alignas(64) std::uint8_t AcrossRow[FrameWidth];
+alignas(64) std::uint8_t DownRow[FrameWidth];
+std::uint16_t LitAt[FrameWidth + 8];
+
+// Appends the positions of mask's set bits, counted from first.
+int ListLitPixels(unsigned mask, int first, int count) {
+    const SetBits& bits = SetBitsOfByte.of[mask];
+    const __m128i positions = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bits.positions));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(LitAt + count),
+                     _mm_add_epi16(_mm_unpacklo_epi8(positions, _mm_setzero_si128()),
+                                   _mm_set1_epi16(static_cast<short>(first))));
+    return count + bits.count;
+}
 
 void ShadeRow(const ShadeRows& rows, std::uint8_t* out) {
     const __m128i litClass = _mm_set1_epi8(static_cast<char>(Derived.litClass));
+    int count = 0;
     for (int x = 0; x < FrameWidth; x += Lanes) {
         const __m128i across = SlopeClass(Load(rows.luminance + x + 2), Load(rows.luminance + x - 2));
         const __m128i down = SlopeClass(Load(rows.luminanceBelow + x), Load(rows.luminanceAbove + x));
         Store(Shaded + x, Load(rows.unlit + x));
-        unsigned lit = static_cast<unsigned>(
+        Store(AcrossRow + x, across);
+        Store(DownRow + x, down);
+        const unsigned lit = static_cast<unsigned>(
             _mm_movemask_epi8(_mm_and_si128(AtLeast(across, litClass), AtLeast(down, litClass))));
-        if (lit == 0) {
-            continue;
-        }
-        Store(Across, across);
-        Store(Down, down);
-        for (; lit != 0; lit &= lit - 1) {
-            const int lane = __builtin_ctz(lit);
-            const std::uint32_t light =
-                Derived.lightByClass[Across[lane] * SlopeClasses + Down[lane]];
-            Shaded[x + lane] = ShadeTable[rows.heights[x + lane] * 256 + light];
-        }
+        count = ListLitPixels(lit & 0xFF, x, count);
+        count = ListLitPixels(lit >> 8, x + 8, count);
+    }
+    for (int i = 0; i < count; ++i) {
+        const int x = LitAt[i];
+        const std::uint32_t light = Derived.lightByClass[AcrossRow[x] * SlopeClasses + DownRow[x]];
+        Shaded[x] = ShadeTable[rows.heights[x] * 256 + light];
     }
     std::memcpy(out, Shaded, FrameWidth);
 }
