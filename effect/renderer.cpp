@@ -53,14 +53,14 @@ const std::uint8_t* HeightRow(int y) {
 
 const PathRows& RowsOf(RenderPath path) {
     switch (path) {
-        case RenderPath::Avx512:
-            return Avx512Rows;
-        case RenderPath::Avx2:
-            return Avx2Rows;
-        case RenderPath::Sse2:
-            return Sse2Rows;
-        case RenderPath::Tables:
-            break;
+    case RenderPath::Avx512:
+        return Avx512Rows;
+    case RenderPath::Avx2:
+        return Avx2Rows;
+    case RenderPath::Sse2:
+        return Sse2Rows;
+    case RenderPath::Tables:
+        break;
     }
     return TablesRows;
 }
@@ -117,14 +117,14 @@ unsigned ScrollForTime(std::uint32_t milliseconds) {
 
 const char* RenderPathName(RenderPath path) {
     switch (path) {
-        case RenderPath::Avx512:
-            return "avx512";
-        case RenderPath::Avx2:
-            return "avx2";
-        case RenderPath::Sse2:
-            return "sse2";
-        case RenderPath::Tables:
-            break;
+    case RenderPath::Avx512:
+        return "avx512";
+    case RenderPath::Avx2:
+        return "avx2";
+    case RenderPath::Sse2:
+        return "sse2";
+    case RenderPath::Tables:
+        break;
     }
     return "tables";
 }
@@ -132,16 +132,16 @@ const char* RenderPathName(RenderPath path) {
 bool RenderPathSupported(RenderPath path) {
     __builtin_cpu_init();
     switch (path) {
-        case RenderPath::Avx512:
-            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                   __builtin_cpu_supports("avx512vbmi") &&
-                   __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt");
-        case RenderPath::Avx2:
-            return __builtin_cpu_supports("avx2");
-        case RenderPath::Sse2:
-            return __builtin_cpu_supports("sse2");
-        case RenderPath::Tables:
-            break;
+    case RenderPath::Avx512:
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
+               __builtin_cpu_supports("popcnt");
+    case RenderPath::Avx2:
+        return __builtin_cpu_supports("avx2");
+    case RenderPath::Sse2:
+        return __builtin_cpu_supports("sse2");
+    case RenderPath::Tables:
+        break;
     }
     return true;
 }

@@ -57,8 +57,8 @@ AVX2_INLINE __m256i TexelWords(const std::uint8_t* texRows, const std::uint8_t* 
 }
 
 AVX2_CODE void WarpRow(const std::uint8_t*, const std::uint8_t* texRows,
-                       const std::uint8_t* texCols, std::uint8_t* heights,
-                       std::uint8_t* luminance, std::uint8_t* unlit) {
+                       const std::uint8_t* texCols, std::uint8_t* heights, std::uint8_t* luminance,
+                       std::uint8_t* unlit) {
     for (int x = 0; x < FrameWidth; x += Lanes) {
         const __m256i a = TexelWords(texRows, texCols, x);
         const __m256i b = TexelWords(texRows, texCols, x + 8);
@@ -95,8 +95,8 @@ std::uint16_t LitAt[FrameWidth + 8];
 // Appends the positions of mask's set bits, counted from first.
 AVX2_INLINE int ListLitPixels(unsigned mask, int first, int count) {
     const SetBits& bits = SetBitsOfByte.of[mask];
-    const __m128i positions = _mm_cvtepu8_epi16(
-        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bits.positions)));
+    const __m128i positions =
+        _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bits.positions)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(LitAt + count),
                      _mm_add_epi16(positions, _mm_set1_epi16(static_cast<short>(first))));
     return count + bits.count;
@@ -106,8 +106,10 @@ AVX2_CODE void ShadeRow(const ShadeRows& rows, std::uint8_t* out) {
     const __m256i litClass = _mm256_set1_epi8(static_cast<char>(Derived.litClass));
     int count = 0;
     for (int x = 0; x < FrameWidth; x += Lanes) {
-        const __m256i across = SlopeClass(Load(rows.luminance + x + 2), Load(rows.luminance + x - 2));
-        const __m256i down = SlopeClass(Load(rows.luminanceBelow + x), Load(rows.luminanceAbove + x));
+        const __m256i across =
+            SlopeClass(Load(rows.luminance + x + 2), Load(rows.luminance + x - 2));
+        const __m256i down =
+            SlopeClass(Load(rows.luminanceBelow + x), Load(rows.luminanceAbove + x));
         Store(Shaded + x, Load(rows.unlit + x));
         Store(AcrossRow + x, across);
         Store(DownRow + x, down);

@@ -108,10 +108,12 @@ AVX512_INLINE int PackLitPixels(const ShadeRows& rows) {
     const __m512i litClass = _mm512_set1_epi8(static_cast<char>(Derived.litClass));
     int count = 0;
     for (int x = 0; x < FrameWidth; x += Lanes) {
-        const __m512i across = SlopeClass(Load(rows.luminance + x + 2), Load(rows.luminance + x - 2));
-        const __m512i down = SlopeClass(Load(rows.luminanceBelow + x), Load(rows.luminanceAbove + x));
-        const __mmask64 lit = _mm512_mask_cmpge_epu8_mask(
-            _mm512_cmpge_epu8_mask(across, litClass), down, litClass);
+        const __m512i across =
+            SlopeClass(Load(rows.luminance + x + 2), Load(rows.luminance + x - 2));
+        const __m512i down =
+            SlopeClass(Load(rows.luminanceBelow + x), Load(rows.luminanceAbove + x));
+        const __mmask64 lit =
+            _mm512_mask_cmpge_epu8_mask(_mm512_cmpge_epu8_mask(across, litClass), down, litClass);
         LitMasks[x / Lanes] = lit;
         if (lit == 0) {
             continue;

@@ -104,8 +104,10 @@ void ShadeRow(const ShadeRows& rows, std::uint8_t* out) {
     const __m128i litClass = _mm_set1_epi8(static_cast<char>(Derived.litClass));
     int count = 0;
     for (int x = 0; x < FrameWidth; x += Lanes) {
-        const __m128i across = SlopeClass(Load(rows.luminance + x + 2), Load(rows.luminance + x - 2));
-        const __m128i down = SlopeClass(Load(rows.luminanceBelow + x), Load(rows.luminanceAbove + x));
+        const __m128i across =
+            SlopeClass(Load(rows.luminance + x + 2), Load(rows.luminance + x - 2));
+        const __m128i down =
+            SlopeClass(Load(rows.luminanceBelow + x), Load(rows.luminanceAbove + x));
         Store(Shaded + x, Load(rows.unlit + x));
         Store(AcrossRow + x, across);
         Store(DownRow + x, down);

@@ -7,8 +7,8 @@
 namespace {
 
 // Row byte high, column byte low: a texel of the 256x256 texture.
-void WarpRow(const std::uint8_t* texture, const std::uint8_t* texRows,
-             const std::uint8_t* texCols, std::uint8_t* heights, std::uint8_t*, std::uint8_t*) {
+void WarpRow(const std::uint8_t* texture, const std::uint8_t* texRows, const std::uint8_t* texCols,
+             std::uint8_t* heights, std::uint8_t*, std::uint8_t*) {
     std::uint16_t texels[FrameWidth];
     for (int x = 0; x < FrameWidth; ++x) {
         texels[x] = static_cast<std::uint16_t>((texRows[x] << 8) | texCols[x]);

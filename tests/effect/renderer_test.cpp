@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -53,6 +54,13 @@ protected:
 
     static std::uint8_t& Texel(int x, int y) { return TextureTable[(y & 255) * 256 + (x & 255)]; }
 
+    // The tables were written by hand, which the renderer cannot see:
+    // preparing it again makes the frame derive afresh.
+    void Render(unsigned scroll) {
+        PrepareRenderer();
+        RenderFrameAtScroll(frame.data(), scroll);
+    }
+
     std::vector<std::uint8_t> frame = std::vector<std::uint8_t>(FrameBytes);
 };
 
@@ -72,7 +80,7 @@ TEST_F(RendererTest, ScrollMovesThePatternDownOneRowPerStep) {
                                                                      // reading past the row map
     };
     for (const Case& c : cases) {
-        RenderFrameAtScroll(frame.data(), c.scroll);
+        Render(c.scroll);
         // Column 0 of every screen row reads texture column 0.
         EXPECT_EQ(HeightBuffer[c.screenRow * FrameWidth], c.baseRow & 255)
             << "scroll " << c.scroll << ", screen row " << c.screenRow;
@@ -84,7 +92,7 @@ TEST_F(RendererTest, RowByteIsTheHighHalfOfTheTexelIndex) {
     std::memset(TexColMap, 1, sizeof TexColMap);
     TextureTable[2 * 256 + 1] = 77;
     TextureTable[1 * 256 + 2] = 33;
-    RenderFrameAtScroll(frame.data(), 0);
+    Render(0);
     for (std::uint8_t height : HeightBuffer) {
         ASSERT_EQ(height, 77);
     }
@@ -93,9 +101,9 @@ TEST_F(RendererTest, RowByteIsTheHighHalfOfTheTexelIndex) {
 TEST_F(RendererTest, WarpedPixelsFollowTheBuiltMapsAndTheScroll) {
     BuildTexCoordMaps();
     TextureTable[171 * 256 + 60] = 1;
-    RenderFrameAtScroll(frame.data(), 0);
+    Render(0);
     EXPECT_EQ(HeightBuffer[0], 1);
-    RenderFrameAtScroll(frame.data(), 1);
+    Render(1);
     EXPECT_EQ(HeightBuffer[FrameWidth], 1);
 }
 
@@ -145,7 +153,7 @@ TEST_F(RendererTest, LightComesFromTheNeighboursTwoAwayThroughTheLightWindow) {
         ShadeTable[centre * 256 + 99] = 123;
         ShadeTable[centre * 256 + 55] = 200;
 
-        RenderFrameAtScroll(frame.data(), 0);
+        Render(0);
         EXPECT_EQ(frame[c.pixel.y * FrameWidth + c.pixel.x], 123)
             << "pixel " << c.pixel.x << ", " << c.pixel.y;
     }
@@ -174,7 +182,7 @@ TEST_F(RendererTest, SlopesMeetTheBuiltLightMapOffCentre) {
     };
     for (const Case& c : cases) {
         std::memset(GradientTable, c.slope, sizeof GradientTable);
-        RenderFrameAtScroll(frame.data(), 0);
+        Render(0);
         EXPECT_EQ(frame[0], c.light) << "slope " << c.slope;
         EXPECT_EQ(frame[FrameBytes / 2 + 320], c.light) << "slope " << c.slope;
     }
@@ -195,9 +203,45 @@ TEST_F(RendererTest, EveryByteOfTheTargetIsWrittenTheSameWay) {
     BuildShadeTable();
 
     std::vector<std::uint8_t> other(FrameBytes, 0xFF);
-    RenderFrameAtScroll(frame.data(), 123);
+    Render(123);
     RenderFrameAtScroll(other.data(), 123);
     EXPECT_EQ(frame, other);
+}
+
+}  // namespace
+
+namespace {
+
+// The variable names a path; one this processor does not run, or no known
+// name, leaves the fastest one it runs.
+TEST(RenderPathChoice, GlorpRenderPathIsReadAtPreparation) {
+    BuildLightMap();
+    for (int i = 0; i < 256; ++i) {
+        PaletteRgb[3 * i] = PaletteRgb[3 * i + 1] = PaletteRgb[3 * i + 2] =
+            static_cast<std::uint8_t>(i);
+    }
+    BuildGradientTable();
+    BuildShadeTable();
+    RenderPath fastest = RenderPath::Tables;
+    for (RenderPath path : {RenderPath::Sse2, RenderPath::Avx2, RenderPath::Avx512}) {
+        if (RenderPathSupported(path)) {
+            fastest = path;
+        }
+    }
+    for (RenderPath path :
+         {RenderPath::Tables, RenderPath::Sse2, RenderPath::Avx2, RenderPath::Avx512}) {
+        setenv("GLORP_RENDER_PATH", RenderPathName(path), 1);
+        PrepareRenderer();
+        unsetenv("GLORP_RENDER_PATH");
+        EXPECT_EQ(ActiveRenderPath(), RenderPathSupported(path) ? path : fastest)
+            << RenderPathName(path);
+    }
+    setenv("GLORP_RENDER_PATH", "mmx", 1);
+    PrepareRenderer();
+    unsetenv("GLORP_RENDER_PATH");
+    EXPECT_EQ(ActiveRenderPath(), fastest);
+    PrepareRenderer();
+    EXPECT_EQ(ActiveRenderPath(), fastest);
 }
 
 }  // namespace

@@ -123,40 +123,138 @@ TEST_F(SameBytesTest, MapsMatchOverTablesThatHeldOtherBytes) {
     EXPECT_EQ(FirstDifference(TexColMap, reference->texColMap, sizeof TexColMap), -1);
 }
 
-TEST_F(SameBytesTest, ColourTablesAndFramesMatchForEveryPicture) {
-    BuildLightMap();
-    BuildTexCoordMaps();
-    PrepareRenderer();
-    std::vector<std::uint8_t> ours(FrameBytes);
-    std::vector<std::uint8_t> theirs(FrameBytes);
+// Decodes the picture and builds the colour tables on both sides.
+void BuildColourTables(const Case& c, baseline::Tables& reference) {
+    ASSERT_EQ(c.picture.size(), PictureBytes);
+    std::memset(GradientTable, 0xA5, sizeof GradientTable);
+    std::memset(ShadeTable, 0xA5, sizeof ShadeTable);
+    ASSERT_TRUE(DecodePicture(c.picture.data(), c.picture.size()));
+    ASSERT_TRUE(baseline::DecodePicture(c.picture.data(), c.picture.size(), reference));
+    BuildGradientTable();
+    BuildShadeTable();
+    baseline::BuildGradientTable(reference);
+    baseline::BuildShadeTable(reference);
+}
+
+TEST_F(SameBytesTest, ColourTablesMatchForEveryPicture) {
     for (const Case& c : Pictures()) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(c.picture.size(), PictureBytes);
-        std::memset(GradientTable, 0xA5, sizeof GradientTable);
-        std::memset(ShadeTable, 0xA5, sizeof ShadeTable);
-        ASSERT_TRUE(DecodePicture(c.picture.data(), c.picture.size()));
-        ASSERT_TRUE(baseline::DecodePicture(c.picture.data(), c.picture.size(), *reference));
-        BuildGradientTable();
-        BuildShadeTable();
-        baseline::BuildGradientTable(*reference);
-        baseline::BuildShadeTable(*reference);
+        BuildColourTables(c, *reference);
         ASSERT_EQ(FirstDifference(PaletteRgb, reference->paletteRgb, sizeof PaletteRgb), -1);
         ASSERT_EQ(FirstDifference(TextureTable, reference->texture, TextureBytes), -1);
         EXPECT_EQ(FirstDifference(GradientTable, reference->gradient, TextureBytes), -1);
         EXPECT_EQ(FirstDifference(ShadeTable, reference->shade, TextureBytes), -1);
-
-        // 0 and 479 read the two ends of the doubled row map; 480 and beyond
-        // fold back.
-        for (unsigned scroll : {0u, 1u, 2u, 240u, 477u, 478u, 479u, 480u, 1234u}) {
-            std::fill(ours.begin(), ours.end(), 0xA5);
-            RenderFrameAtScroll(ours.data(), scroll);
-            baseline::RenderFrameAtScroll(*reference, theirs.data(), scroll);
-            EXPECT_EQ(FirstDifference(HeightBuffer, reference->heightBuffer, FrameBytes), -1)
-                << "scroll " << scroll;
-            EXPECT_EQ(FirstDifference(ours.data(), theirs.data(), FrameBytes), -1)
-                << "scroll " << scroll;
-        }
     }
 }
+
+// Every scroll row under the sanitizers would take minutes; every seventh
+// still meets both ends of the doubled row map over the run.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr unsigned ScrollStep = 7;
+#else
+constexpr unsigned ScrollStep = 1;
+#endif
+
+// Renders every scroll row (or every step-th) on the chosen path and on the baseline, the
+// outer band included, and the HeightBuffer with them; 480 and beyond fold
+// back.
+void ExpectSameFrames(baseline::Tables& reference, unsigned step = ScrollStep) {
+    std::vector<std::uint8_t> ours(FrameBytes);
+    std::vector<std::uint8_t> theirs(FrameBytes);
+    std::vector<unsigned> scrolls;
+    for (unsigned scroll = 0; scroll < FrameHeight; scroll += step) {
+        scrolls.push_back(scroll);
+    }
+    scrolls.insert(scrolls.end(), {479u, 480u, 1234u});
+    for (unsigned scroll : scrolls) {
+        std::fill(ours.begin(), ours.end(), 0xA5);
+        RenderFrameAtScroll(ours.data(), scroll);
+        baseline::RenderFrameAtScroll(reference, theirs.data(), scroll);
+        ASSERT_EQ(FirstDifference(HeightBuffer, reference.heightBuffer, FrameBytes), -1)
+            << "scroll " << scroll;
+        ASSERT_EQ(FirstDifference(ours.data(), theirs.data(), FrameBytes), -1)
+            << "scroll " << scroll;
+    }
+}
+
+class EveryPathTest : public SameBytesTest, public ::testing::WithParamInterface<RenderPath> {
+protected:
+    void SetUp() override {
+        if (!RenderPathSupported(GetParam())) {
+            GTEST_SKIP() << "skipped the " << RenderPathName(GetParam())
+                         << " path: this processor does not run it";
+        }
+    }
+
+    // Binds the tables as they stand now and takes the path under test.
+    static void Prepare(RenderPath expected) {
+        PrepareRenderer();
+        ASSERT_TRUE(ChooseRenderPath(GetParam()));
+        ASSERT_EQ(ActiveRenderPath(), expected);
+    }
+};
+
+TEST_P(EveryPathTest, FramesMatchTheBaselineForEveryPicture) {
+    BuildLightMap();
+    BuildTexCoordMaps();
+    for (const Case& c : Pictures()) {
+        SCOPED_TRACE(c.name);
+        BuildColourTables(c, *reference);
+        Prepare(GetParam());
+        ExpectSameFrames(*reference);
+    }
+}
+
+// Light wherever the slopes point: every pixel is lit, each at its own level,
+// so a path's handling of lit pixels meets full rows of them.
+TEST_P(EveryPathTest, FramesMatchTheBaselineUnderALightMapOfNoise) {
+    BuildTexCoordMaps();
+    BuildColourTables(Pictures()[0], *reference);
+    std::mt19937 random(7);
+    for (std::size_t i = 0; i < LightMapBytes; ++i) {
+        LightMap[i] = reference->lightMap[i] = static_cast<std::uint8_t>(random());
+    }
+    ++TableGeneration;  // written by hand, like a builder would have
+    Prepare(GetParam());
+    ExpectSameFrames(*reference);
+    // Every other test expects the built map.
+    BuildLightMap();
+    baseline::BuildLightMap(*reference);
+}
+
+// A GradientTable that the palette's luminance does not reproduce, by one
+// entry or by all of them, must be read as it stands.
+TEST_P(EveryPathTest, AnAlteredGradientTableTakesTheTablesPath) {
+    BuildLightMap();
+    BuildTexCoordMaps();
+    const struct {
+        const char* name;
+        void (*alter)(std::uint8_t* gradient);
+    } alterations[] = {
+        {"one entry",
+         [](std::uint8_t* gradient) {
+             gradient[37 * 256 + 201] ^= 4;
+         }},
+        {"every entry",
+         [](std::uint8_t* gradient) {
+             std::memset(gradient, 255, TextureBytes);
+         }},
+    };
+    for (const auto& alteration : alterations) {
+        SCOPED_TRACE(alteration.name);
+        BuildColourTables(Pictures()[0], *reference);
+        alteration.alter(GradientTable);
+        alteration.alter(reference->gradient);
+        Prepare(RenderPath::Tables);
+        ExpectSameFrames(*reference, 16);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, EveryPathTest,
+                         ::testing::Values(RenderPath::Avx512, RenderPath::Avx2, RenderPath::Sse2,
+                                           RenderPath::Tables),
+                         [](const ::testing::TestParamInfo<RenderPath>& info) {
+                             return std::string(RenderPathName(info.param));
+                         });
 
 }  // namespace
