@@ -2,10 +2,13 @@
 # Runs glorp-bench and prints each figure of the effect beside its baseline:
 #     bench/run.sh [build-dir] [extra glorp-bench arguments]
 # The build directory defaults to build/ and must hold a Release build with
-# glorp-bench built. Figures are medians of CPU time over five repetitions,
-# which the other processes on a shared machine disturb least. (Random
-# interleaving would shorten each repetition until a frame's first, cold
-# pass weighs in, which hits the baseline's larger tables hardest.)
+# glorp-bench built. Each figure is run five times; the table gives the
+# fastest and the median CPU time of the five, which the other processes on a
+# shared machine disturb least, and the ratio of the medians. The frame has
+# one line per instruction-set path this processor runs, each against the
+# same baseline. (Random interleaving would shorten each repetition until a
+# frame's first, cold pass weighs in, which hits the baseline's larger tables
+# hardest.)
 set -euo pipefail
 build=${1:-build}
 shift || true
@@ -16,26 +19,33 @@ if [ ! -x "$bench" ]; then
 fi
 json=$(mktemp)
 trap 'rm -f "$json"' EXIT
-"$bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
-         --benchmark_format=json "$@" >"$json"
+"$bench" --benchmark_repetitions=5 --benchmark_format=json "$@" >"$json"
 python3 - "$json" <<'PY'
-import json, sys
+import json, statistics, sys
 
 with open(sys.argv[1]) as f:
     runs = json.load(f)["benchmarks"]
-medians = {}
+times = {}
 for run in runs:
-    if run.get("aggregate_name") != "median":
+    if run.get("run_type") != "iteration" or run.get("error_occurred"):
         continue
     figure, side = run["run_name"].rsplit("/", 1)
     scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[run["time_unit"]]
-    medians.setdefault(figure, {})[side] = run["cpu_time"] * scale
+    times.setdefault(figure, {}).setdefault(side, []).append(run["cpu_time"] * scale)
 
 order = ["Frame", "StartUp", "Decode", "LightMap", "TexCoordMaps", "GradientTable", "ShadeTable"]
-print(f"{'figure':<16}{'ours (ms)':>12}{'baseline (ms)':>15}{'faster':>9}")
-for figure, sides in sorted(medians.items(), key=lambda m: (order + [m[0]]).index(m[0])):
-    if "ours" not in sides or "baseline" not in sides:
+sides = ["avx512", "avx2", "sse2", "tables", "ours"]
+print(f"{'figure':<18}{'ours min':>10}{'median':>10}{'baseline min':>14}{'median':>10}"
+      f"{'faster':>9}")
+for figure in sorted(times, key=lambda f: (order + [f]).index(f)):
+    measured = times[figure]
+    if "baseline" not in measured:
         continue
-    ours, theirs = sides["ours"], sides["baseline"]
-    print(f"{figure:<16}{ours:>12.4f}{theirs:>15.4f}{theirs / ours:>8.1f}x")
+    theirs = measured["baseline"]
+    for side in [s for s in sides if s in measured]:
+        ours = measured[side]
+        name = figure if side == "ours" else f"{figure} ({side})"
+        ratio = statistics.median(theirs) / statistics.median(ours)
+        print(f"{name:<18}{min(ours):>10.4f}{statistics.median(ours):>10.4f}"
+              f"{min(theirs):>14.4f}{statistics.median(theirs):>10.4f}{ratio:>8.1f}x")
 PY

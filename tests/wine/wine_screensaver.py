@@ -10,7 +10,10 @@
 - In a 640x480 virtual desktop the saver runs: the inner 636x476 rectangle of
   the screen equals, through the picture's palette, one of the 480 frames that
   glorp-frames renders, the animation moves on, and a key press ends the run
-  with exit code 0.
+  with exit code 0. This runs once on each of the renderer's vector paths
+  that the processor has (GLORP_RENDER_PATH), so the AVX code of the Windows
+  build runs here, where a misaligned vector on the stack would end it; the
+  paths this processor lacks are named as skipped.
 
 One Wine prefix and one Xvfb serve the whole run; every process started here
 is ended by its id at the end, and the Wine server with 'wineserver -k'.
@@ -38,7 +41,7 @@ CAPTION = "Glorp 1.1"
 FAILURE_TEXTS = ("DirectDrawCreateEx FAILED", "SetCooperativeLevel FAILED",
                  "SetDisplayMode FAILED", "CreateSurface FAILED")
 # Calls whose use the cases observe through Wine's relay trace.
-TRACED_CALLS = "user32.CreateWindowExA;user32.MessageBoxA;ddraw.DirectDrawCreateEx"
+TRACED_CALLS = "user32.CreateWindowExA;user32.MessageBoxA;ddraw.DirectDrawCreateEx;msvcrt.getenv"
 
 # Deadlines, generous: the machine may be busy with other builds and tests.
 QUICK_EXIT_SECONDS = 60
@@ -84,11 +87,12 @@ class Wine:
         subprocess.run(["wineserver", "-k"], env=self.env, check=False)
         subprocess.run(["wineserver", "-w"], env=self.env, check=False, timeout=60)
 
-    def start(self, program, arguments, log_path):
+    def start(self, program, arguments, log_path, extra_env=None):
         """Starts the program with the relay trace of the calls the cases observe."""
         with open(log_path, "wb") as log:
             return subprocess.Popen(["wine", program, *arguments],
-                                    env=dict(self.env, WINEDEBUG="-all,+relay"),
+                                    env=dict(self.env, WINEDEBUG="-all,+relay",
+                                             **(extra_env or {})),
                                     stdin=subprocess.DEVNULL, stdout=log,
                                     stderr=subprocess.STDOUT, cwd=self.work)
 
@@ -98,6 +102,19 @@ def traced_calls(log_path, function):
     with open(log_path, "rb") as log:
         text = log.read().decode("latin-1")
     return re.findall(r"Call " + re.escape(function) + r"\((.*)\) ret=", text)
+
+
+def render_path_found(log_path):
+    """Whether the program's getenv("GLORP_RENDER_PATH") found the variable:
+    the path a case forces reaches the program only through Wine's copy of
+    the environment."""
+    with open(log_path, "rb") as log:
+        lines = log.read().decode("latin-1").splitlines()
+    for call, answer in zip(lines, lines[1:]):
+        if re.search(r'Call msvcrt\.getenv\(\w+ "GLORP_RENDER_PATH"\)', call):
+            found = re.search(r"Ret  msvcrt\.getenv\(\) retval=([0-9a-f]+)", answer)
+            return bool(found) and int(found.group(1), 16) != 0
+    return False
 
 
 def message_box_calls(log_path):
@@ -123,9 +140,9 @@ class Run:
         self.palette = palette
         self.program = None
 
-    def start(self, name, arguments):
+    def start(self, name, arguments, extra_env=None):
         log_path = os.path.join(self.options.work, name + ".log")
-        self.program = self.wine.start(self.options.scr, arguments, log_path)
+        self.program = self.wine.start(self.options.scr, arguments, log_path, extra_env)
         return log_path
 
     def wait_for_exit(self, seconds):
@@ -191,9 +208,10 @@ class Run:
               f"the screen changed from {before} to {self.xserver.screen_state()}")
         self.finish()
 
-    def shows_the_frames_and_ends_on_a_key(self):
+    def shows_the_frames_and_ends_on_a_key(self, render_path):
         self.wine.use_virtual_desktop(f"{WIDTH}x{HEIGHT}")
-        log_path = self.start("desktop", ["/s"])
+        log_path = self.start(f"desktop-{render_path}", ["/s"],
+                              {"GLORP_RENDER_PATH": render_path})
 
         def desktop():
             for window in self.xserver.windows_named("Default - Wine desktop"):
@@ -223,7 +241,7 @@ class Run:
             return len(matched) >= 2
 
         if not wait_until(next_frame, FRAMES_SECONDS, interval=0.1):
-            path = os.path.join(self.options.work, "desktop-last.ppm")
+            path = os.path.join(self.options.work, f"desktop-{render_path}-last.ppm")
             save_ppm(path, last["shot"])
             scroll, differing = self.frames.nearest(last["indices"])
             raise CaseFailure(
@@ -231,12 +249,42 @@ class Run:
                 f"last screenshot ({path}): {last['strangers']} pixels outside the palette, "
                 f"nearest frame scroll {scroll} with {differing} differing pixels")
         print(f"  screenshots matched the frames of scroll rows {matched[0]} and {matched[1]}")
+        check(render_path_found(log_path),
+              f"the program did not see GLORP_RENDER_PATH={render_path}")
 
         windows = self.xserver.windows_named(CAPTION)
         check(windows, f"no window titled '{CAPTION}'")
         code = self.press_until_exit(windows[0], "space")
         check(code == 0, f"the program ended with exit code {code}, not 0")
         self.finish()
+
+
+# The renderer's vector paths and the processor flags each needs, as Linux
+# names them in /proc/cpuinfo.
+RENDER_PATHS = (("avx512", ("avx512f", "avx512bw", "avx512vbmi", "avx512_vbmi2", "popcnt")),
+                ("avx2", ("avx2",)),
+                ("sse2", ("sse2",)))
+
+
+def processor_flags():
+    with open("/proc/cpuinfo") as cpuinfo:
+        for line in cpuinfo:
+            if line.startswith("flags"):
+                return set(line.split(":", 1)[1].split())
+    return set()
+
+
+def render_paths():
+    """The paths this processor runs; the others are reported as skipped."""
+    flags = processor_flags()
+    runnable = []
+    for name, needs in RENDER_PATHS:
+        missing = [flag for flag in needs if flag not in flags]
+        if missing:
+            print(f"skipped the {name} path: this processor lacks {', '.join(missing)}")
+        else:
+            runnable.append(name)
+    return runnable
 
 
 def render_reference_frames(options, path):
@@ -285,18 +333,24 @@ def main():
               f"{SCROLL_ROWS} reference frames)")
 
         run = Run(options, xserver, wine, frames, palette)
-        for case in (run.ends_at_once_for_configuration_and_preview,
-                     run.reports_a_display_mode_it_cannot_set,
-                     run.shows_the_frames_and_ends_on_a_key):
+        cases = [(run.ends_at_once_for_configuration_and_preview.__name__,
+                  run.ends_at_once_for_configuration_and_preview),
+                 (run.reports_a_display_mode_it_cannot_set.__name__,
+                  run.reports_a_display_mode_it_cannot_set)]
+        for render_path in render_paths():
+            cases.append((f"shows_the_frames_and_ends_on_a_key[{render_path}]",
+                          lambda render_path=render_path:
+                          run.shows_the_frames_and_ends_on_a_key(render_path)))
+        for name, case in cases:
             case_started = time.monotonic()
             try:
                 case()
                 result = "ok"
             except CaseFailure as failure:
                 result = f"FAILED: {failure}"
-                failures.append(case.__name__)
+                failures.append(name)
                 run.finish()
-            print(f"{case.__name__}: {result} ({time.monotonic() - case_started:.1f} s)")
+            print(f"{name}: {result} ({time.monotonic() - case_started:.1f} s)")
     except (CaseFailure, RuntimeError) as error:
         print(f"set-up failed: {error}", file=sys.stderr)
         return 1
