@@ -8,8 +8,6 @@
 // their vectors in registers and pass none by value.
 #include <immintrin.h>
 
-#include <cstring>
-
 #include "effect/renderer_paths.h"
 
 #define AVX2_CODE __attribute__((target("avx2,bmi")))
@@ -83,25 +81,6 @@ AVX2_INLINE __m256i AtLeast(__m256i value, __m256i bound) {
     return _mm256_cmpeq_epi8(_mm256_max_epu8(value, bound), value);
 }
 
-// The row is lit in a buffer of its own and copied out whole, so that the
-// target is written once, front to back. The slope classes of the row are
-// kept, and the positions of its lit pixels listed, for the lit pixels'
-// lookups after the vector pass.
-alignas(64) std::uint8_t Shaded[FrameWidth];
-alignas(64) std::uint8_t AcrossRow[FrameWidth];
-alignas(64) std::uint8_t DownRow[FrameWidth];
-std::uint16_t LitAt[FrameWidth + 8];
-
-// Appends the positions of mask's set bits, counted from first.
-AVX2_INLINE int ListLitPixels(unsigned mask, int first, int count) {
-    const SetBits& bits = SetBitsOfByte.of[mask];
-    const __m128i positions =
-        _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bits.positions)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(LitAt + count),
-                     _mm_add_epi16(positions, _mm_set1_epi16(static_cast<short>(first))));
-    return count + bits.count;
-}
-
 AVX2_CODE void ShadeRow(const ShadeRows& rows, std::uint8_t* out) {
     const __m256i litClass = _mm256_set1_epi8(static_cast<char>(Derived.litClass));
     int count = 0;
@@ -110,21 +89,16 @@ AVX2_CODE void ShadeRow(const ShadeRows& rows, std::uint8_t* out) {
             SlopeClass(Load(rows.luminance + x + 2), Load(rows.luminance + x - 2));
         const __m256i down =
             SlopeClass(Load(rows.luminanceBelow + x), Load(rows.luminanceAbove + x));
-        Store(Shaded + x, Load(rows.unlit + x));
-        Store(AcrossRow + x, across);
-        Store(DownRow + x, down);
+        Store(RowBeingLit.shaded + x, Load(rows.unlit + x));
+        Store(RowBeingLit.across + x, across);
+        Store(RowBeingLit.down + x, down);
         const unsigned lit = static_cast<unsigned>(_mm256_movemask_epi8(
             _mm256_and_si256(AtLeast(across, litClass), AtLeast(down, litClass))));
         for (int part = 0; part < 4; ++part) {
             count = ListLitPixels(lit >> (8 * part) & 0xFF, x + 8 * part, count);
         }
     }
-    for (int i = 0; i < count; ++i) {
-        const int x = LitAt[i];
-        const std::uint32_t light = Derived.lightByClass[AcrossRow[x] * SlopeClasses + DownRow[x]];
-        Shaded[x] = ShadeTable[rows.heights[x] * 256 + light];
-    }
-    std::memcpy(out, Shaded, FrameWidth);
+    FinishLitRow(rows.heights, count, out);
 }
 
 }  // namespace

@@ -5,8 +5,6 @@
 // few pixels light reaches are looked up one at a time.
 #include <emmintrin.h>
 
-#include <cstring>
-
 #include "effect/renderer_paths.h"
 
 namespace {
@@ -81,25 +79,6 @@ __m128i AtLeast(__m128i value, __m128i bound) {
     return _mm_cmpeq_epi8(_mm_max_epu8(value, bound), value);
 }
 
-// The row is lit in a buffer of its own and copied out whole, so that the
-// target is written once, front to back. The slope classes of the row are
-// kept, and the positions of its lit pixels listed, for the lit pixels'
-// lookups after the vector pass.
-alignas(64) std::uint8_t Shaded[FrameWidth];
-alignas(64) std::uint8_t AcrossRow[FrameWidth];
-alignas(64) std::uint8_t DownRow[FrameWidth];
-std::uint16_t LitAt[FrameWidth + 8];
-
-// Appends the positions of mask's set bits, counted from first.
-int ListLitPixels(unsigned mask, int first, int count) {
-    const SetBits& bits = SetBitsOfByte.of[mask];
-    const __m128i positions = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bits.positions));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(LitAt + count),
-                     _mm_add_epi16(_mm_unpacklo_epi8(positions, _mm_setzero_si128()),
-                                   _mm_set1_epi16(static_cast<short>(first))));
-    return count + bits.count;
-}
-
 void ShadeRow(const ShadeRows& rows, std::uint8_t* out) {
     const __m128i litClass = _mm_set1_epi8(static_cast<char>(Derived.litClass));
     int count = 0;
@@ -108,20 +87,15 @@ void ShadeRow(const ShadeRows& rows, std::uint8_t* out) {
             SlopeClass(Load(rows.luminance + x + 2), Load(rows.luminance + x - 2));
         const __m128i down =
             SlopeClass(Load(rows.luminanceBelow + x), Load(rows.luminanceAbove + x));
-        Store(Shaded + x, Load(rows.unlit + x));
-        Store(AcrossRow + x, across);
-        Store(DownRow + x, down);
+        Store(RowBeingLit.shaded + x, Load(rows.unlit + x));
+        Store(RowBeingLit.across + x, across);
+        Store(RowBeingLit.down + x, down);
         const unsigned lit = static_cast<unsigned>(
             _mm_movemask_epi8(_mm_and_si128(AtLeast(across, litClass), AtLeast(down, litClass))));
         count = ListLitPixels(lit & 0xFF, x, count);
         count = ListLitPixels(lit >> 8, x + 8, count);
     }
-    for (int i = 0; i < count; ++i) {
-        const int x = LitAt[i];
-        const std::uint32_t light = Derived.lightByClass[AcrossRow[x] * SlopeClasses + DownRow[x]];
-        Shaded[x] = ShadeTable[rows.heights[x] * 256 + light];
-    }
-    std::memcpy(out, Shaded, FrameWidth);
+    FinishLitRow(rows.heights, count, out);
 }
 
 }  // namespace
