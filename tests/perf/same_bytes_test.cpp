@@ -9,12 +9,18 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bench/baseline_effect.h"
 #include "effect/effect.h"
+
+// Test names and failures show the path by its name.
+void PrintTo(RenderPath path, std::ostream* out) {
+    *out << RenderPathName(path);
+}
 
 namespace {
 
@@ -147,10 +153,11 @@ TEST_F(SameBytesTest, ColourTablesMatchForEveryPicture) {
     }
 }
 
-// Every scroll row under the sanitizers would take minutes; every seventh
-// still meets both ends of the doubled row map over the run.
+// Every scroll row under the sanitizers would take minutes; every twentieth,
+// with 479 and the folded ones below, still meets both ends of the doubled
+// row map.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr unsigned ScrollStep = 7;
+constexpr unsigned ScrollStep = 20;
 #else
 constexpr unsigned ScrollStep = 1;
 #endif
@@ -246,7 +253,7 @@ TEST_P(EveryPathTest, AnAlteredGradientTableTakesTheTablesPath) {
         alteration.alter(GradientTable);
         alteration.alter(reference->gradient);
         Prepare(RenderPath::Tables);
-        ExpectSameFrames(*reference, 16);
+        ExpectSameFrames(*reference, std::max(ScrollStep, 16u));
     }
 }
 
