@@ -52,7 +52,8 @@ extern std::uint8_t TexRowMap[FrameWidth * FrameHeight * 2];
 extern std::uint8_t TexColMap[FrameBytes];
 // Counts the rebuilds of the tables the renderer derives its own from
 // (LightMap, GradientTable, ShadeTable): each builder adds one, and the first
-// frame after a change derives afresh.
+// frame after a change derives afresh. A new picture always comes with new
+// colour tables, so the texture is covered by their count.
 extern unsigned TableGeneration;
 // Slope byte for an ordered pair of palette indices, entry hi * 256 + lo.
 extern std::uint8_t GradientTable[TextureBytes];
@@ -118,8 +119,9 @@ bool RenderPathSupported(RenderPath path);
 // fastest path this processor runs, or the one GLORP_RENDER_PATH names when
 // the processor runs it; the variable is read here and nowhere else.
 // Rendering before this has run is not allowed. It also forgets the tables
-// derived from the colour tables and the LightMap, so call it again after
-// changing a table by hand: the table builders mark what they rebuild, a
+// derived from the texture, the colour tables and the LightMap, so call it
+// again after changing a table by hand or decoding a picture without
+// rebuilding the colour tables: the table builders mark what they rebuild, a
 // direct write does not.
 void PrepareRenderer();
 

@@ -42,7 +42,8 @@ struct DerivedTables {
 
 extern DerivedTables Derived;
 
-// Fills Derived from PaletteRgb, GradientTable, ShadeTable and LightMap.
+// Fills Derived from PaletteRgb, TextureTable, GradientTable, ShadeTable and
+// LightMap.
 void DeriveTables();
 
 // Light row 180, column 180, sampled every second cell. The slope of level
