@@ -7,6 +7,7 @@ Standard library only; the drivers import it from this folder.
 import hashlib
 import os
 import re
+import signal
 import subprocess
 import time
 
@@ -15,6 +16,7 @@ FRAME_BYTES = WIDTH * HEIGHT
 SCROLL_ROWS = 480
 # Presentation covers the pixels two in from every edge.
 INNER_LEFT, INNER_TOP, INNER_RIGHT, INNER_BOTTOM = 2, 2, 638, 478
+BLACK = b"\0\0\0"
 
 
 class CaseFailure(Exception):
@@ -46,6 +48,15 @@ def wait_for_exit(process, seconds):
         return None
 
 
+def how_it_ended(process):
+    """The exit code, or the signal that ended the process, in words."""
+    if process.poll() is None:
+        return "no end yet"
+    if process.returncode < 0:
+        return f"signal {signal.Signals(-process.returncode).name}"
+    return f"exit code {process.returncode}"
+
+
 def stop_process(process, seconds=10):
     if process is None or process.poll() is not None:
         return
@@ -64,22 +75,26 @@ class XServer:
     def __init__(self, size, log_path, depth=24):
         read_end, write_end = os.pipe()
         self.log = open(log_path, "wb")
+        self.depth = depth
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size[0]}x{size[1]}x{depth}",
-             "-nolisten", "tcp", "-noreset"],
-            stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT,
-            pass_fds=(write_end,))
+            self.command(size, write_end), stdin=subprocess.DEVNULL, stdout=self.log,
+            stderr=subprocess.STDOUT, pass_fds=(write_end,))
         os.close(write_end)
         with os.fdopen(read_end) as numbers:
             number = numbers.readline().strip()
         if not number.isdigit():
             stop_process(self.process)
-            raise RuntimeError(f"Xvfb did not start; see {log_path}")
+            raise RuntimeError(f"{self.command(size, write_end)[0]} did not start; see {log_path}")
         self.display = ":" + number
         # Clients started here see this server and nothing else.
         self.env = dict(os.environ, DISPLAY=self.display)
         for name in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XSCREENSAVER_WINDOW"):
             self.env.pop(name, None)
+
+    def command(self, size, number_fd):
+        """The server's command line; it writes its display number to number_fd when ready."""
+        return ["Xvfb", "-displayfd", str(number_fd), "-screen", "0",
+                f"{size[0]}x{size[1]}x{self.depth}", "-nolisten", "tcp", "-noreset"]
 
     def run(self, *command):
         """Runs an X client on this server and returns its output ('' if it hangs)."""
@@ -246,3 +261,93 @@ class ReferenceFrames:
                 if differing < best[1]:
                     best = (scroll, differing)
         return best
+
+
+def fit_rect(output_width, output_height):
+    """Where a 640x480 picture lies when fitted with its aspect ratio kept."""
+    if output_width * HEIGHT > output_height * WIDTH:
+        width, height = output_height * WIDTH // HEIGHT, output_height
+    else:
+        width, height = output_width, output_width * HEIGHT // WIDTH
+    return (output_width - width) // 2, (output_height - height) // 2, width, height
+
+
+def centre(position, fitted_size, picture_size):
+    """The output position whose pixel shows picture position `position` at its centre."""
+    return (2 * position + 1) * fitted_size // (2 * picture_size)
+
+
+class Screen:
+    """A rectangle of a screenshot where a 640x480 picture is shown fitted."""
+
+    def __init__(self, shot, area, palette):
+        self.width, _, self.pixels = shot
+        self.area = area  # x, y, width, height of the output the picture is fitted to
+        self.fit = fit_rect(area[2], area[3])
+        self.index_of = {colour: index for index, colour in enumerate(palette)}
+
+    def pixel(self, x, y):
+        """The colour at a position of the output."""
+        at = 3 * ((self.area[1] + y) * self.width + self.area[0] + x)
+        return self.pixels[at:at + 3]
+
+    def shown(self, x, y):
+        """The colour that the output shows for picture pixel (x, y), at its centre."""
+        fx, fy, fw, fh = self.fit
+        return self.pixel(fx + centre(x, fw, WIDTH), fy + centre(y, fh, HEIGHT))
+
+    def inner_indices(self):
+        """The picture's inner rectangle read back as palette indices (None if a colour is not
+        in the palette)."""
+        indices = bytearray()
+        for y in range(INNER_TOP, INNER_BOTTOM):
+            for x in range(INNER_LEFT, INNER_RIGHT):
+                index = self.index_of.get(self.shown(x, y))
+                if index is None:
+                    return None
+                indices.append(index)
+        return bytes(indices)
+
+    def inner_classes(self, quantize, class_of):
+        """As inner_indices, with each colour quantized and named by class_of."""
+        classes = bytearray()
+        for y in range(INNER_TOP, INNER_BOTTOM):
+            for x in range(INNER_LEFT, INNER_RIGHT):
+                found = class_of.get(quantize(self.shown(x, y)))
+                if found is None:
+                    return None
+                classes.append(found)
+        return bytes(classes)
+
+    def band_is_black(self):
+        """Whether the two rows and columns around the inner rectangle show black."""
+        band = [(x, y) for y in range(HEIGHT) for x in (0, 1, WIDTH - 2, WIDTH - 1)]
+        band += [(x, y) for x in range(WIDTH) for y in (0, 1, HEIGHT - 2, HEIGHT - 1)]
+        return all(self.shown(x, y) == BLACK for x, y in band)
+
+
+def wait_for_picture(process, take_screenshot, area, palette, frames, seconds, log, last_path):
+    """Waits until a screenshot of the area shows one of the reference frames, and returns
+    (scroll row, the Screen of that screenshot). take_screenshot returns (width, height, RGB
+    bytes); log names the process's log, read when it ends early; the last screenshot is saved
+    to last_path when none matched."""
+    found = {}
+
+    def matching_frame():
+        if process.poll() is not None:
+            with open(log, "rb") as said:
+                raise CaseFailure(f"glorp ended with {how_it_ended(process)}: "
+                                  f"{said.read().decode('utf-8', 'replace')!r}")
+        screen = Screen(take_screenshot(), area, palette)
+        found["screen"] = screen
+        indices = screen.inner_indices()
+        scroll = frames.find(indices) if indices is not None else None
+        return (scroll, screen) if scroll is not None else None
+
+    matched = wait_until(matching_frame, seconds)
+    if matched is None:
+        screen = found["screen"]
+        save_ppm(last_path, (screen.width, len(screen.pixels) // 3 // screen.width, screen.pixels))
+        raise CaseFailure(f"no screenshot matched a frame within {seconds} s "
+                          f"(last one: {last_path})")
+    return matched

@@ -58,11 +58,9 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from screen_harness import (  # noqa: E402
-    HEIGHT, INNER_BOTTOM, INNER_LEFT, INNER_RIGHT, INNER_TOP, WIDTH, CaseFailure, ReferenceFrames,
-    XServer, check, read_palette, reference_frames_command, save_ppm, stop_process,
-    wait_for_exit, wait_until)
-
-BLACK = b"\0\0\0"
+    BLACK, HEIGHT, INNER_BOTTOM, INNER_LEFT, INNER_RIGHT, INNER_TOP, WIDTH, CaseFailure,
+    ReferenceFrames, Screen, XServer, check, how_it_ended, read_palette,
+    reference_frames_command, save_ppm, stop_process, wait_for_exit, wait_until)
 
 # Deadlines, generous: the machine may be busy with other builds and tests.
 START_SECONDS = 60
@@ -70,15 +68,6 @@ FRAMES_SECONDS = 60
 QUICK_EXIT_SECONDS = 30
 # A key press or a move ends the run within this.
 END_SECONDS = 1.0
-
-
-def fit_rect(output_width, output_height):
-    """Where a 640x480 picture lies when fitted with its aspect ratio kept."""
-    if output_width * HEIGHT > output_height * WIDTH:
-        width, height = output_height * WIDTH // HEIGHT, output_height
-    else:
-        width, height = output_width, output_width * HEIGHT // WIDTH
-    return (output_width - width) // 2, (output_height - height) // 2, width, height
 
 
 def under_centre(position, output_size, picture_size):
@@ -90,60 +79,6 @@ def quantizer(bits):
     """A function that rounds an RGB colour to (red, green, blue) bits of precision."""
     levels = [(1 << b) - 1 for b in bits]
     return lambda colour: tuple((c * top * 2 + 255) // 510 for c, top in zip(colour, levels))
-
-
-def centre(position, fitted_size, picture_size):
-    """The output position whose pixel shows picture position `position` at its centre."""
-    return (2 * position + 1) * fitted_size // (2 * picture_size)
-
-
-class Screen:
-    """A rectangle of a screenshot where a 640x480 picture is shown fitted."""
-
-    def __init__(self, shot, area, palette):
-        self.width, _, self.pixels = shot
-        self.area = area  # x, y, width, height of the output the picture is fitted to
-        self.fit = fit_rect(area[2], area[3])
-        self.index_of = {colour: index for index, colour in enumerate(palette)}
-
-    def pixel(self, x, y):
-        """The colour at a position of the output."""
-        at = 3 * ((self.area[1] + y) * self.width + self.area[0] + x)
-        return self.pixels[at:at + 3]
-
-    def shown(self, x, y):
-        """The colour that the output shows for picture pixel (x, y), at its centre."""
-        fx, fy, fw, fh = self.fit
-        return self.pixel(fx + centre(x, fw, WIDTH), fy + centre(y, fh, HEIGHT))
-
-    def inner_indices(self):
-        """The picture's inner rectangle read back as palette indices (None if a colour is not
-        in the palette)."""
-        indices = bytearray()
-        for y in range(INNER_TOP, INNER_BOTTOM):
-            for x in range(INNER_LEFT, INNER_RIGHT):
-                index = self.index_of.get(self.shown(x, y))
-                if index is None:
-                    return None
-                indices.append(index)
-        return bytes(indices)
-
-    def inner_classes(self, quantize, class_of):
-        """As inner_indices, with each colour quantized and named by class_of."""
-        classes = bytearray()
-        for y in range(INNER_TOP, INNER_BOTTOM):
-            for x in range(INNER_LEFT, INNER_RIGHT):
-                found = class_of.get(quantize(self.shown(x, y)))
-                if found is None:
-                    return None
-                classes.append(found)
-        return bytes(classes)
-
-    def band_is_black(self):
-        """Whether the two rows and columns around the inner rectangle show black."""
-        band = [(x, y) for y in range(HEIGHT) for x in (0, 1, WIDTH - 2, WIDTH - 1)]
-        band += [(x, y) for x in range(WIDTH) for y in (0, 1, HEIGHT - 2, HEIGHT - 1)]
-        return all(self.shown(x, y) == BLACK for x, y in band)
 
 
 class Run:
@@ -570,15 +505,6 @@ def start_test_window(run, input_only=False):
                               stdout=subprocess.PIPE, text=True)
     run.processes.append(helper)
     return helper
-
-
-def how_it_ended(process):
-    """The exit code, or the signal that ended the process, in words."""
-    if process.poll() is None:
-        return "no end yet"
-    if process.returncode < 0:
-        return f"signal {signal.Signals(-process.returncode).name}"
-    return f"exit code {process.returncode}"
 
 
 def picture_option(run):
