@@ -31,4 +31,6 @@ PACKAGE_PACKAGES=(dpkg-dev file)
 # What the tests and benchmarks need on top.
 TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils
                imagemagick g++-mingw-w64-x86-64 wine64 wine python3
-               lintian xscreensaver groff-base)
+               lintian xscreensaver groff-base
+               xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
+               sway xwayland grim wtype libegl-mesa0 libgl1-mesa-dri)

@@ -1,0 +1,265 @@
+#!/usr/bin/env python3
+"""Runs the native glorp on real desktops with two monitors and checks what a
+user sees.
+
+One case per run (--case), each on display servers of its own:
+
+- xorg_two_monitors: Xorg with the dummy driver, no window manager, two
+  outputs of different sizes laid out with xrandr, once with the primary at
+  0,0 and once with the primary right of the other, lower one: on each
+  monitor the fitted rectangle equals, through the palette, one of the
+  frames glorp-frames renders, with black bars beside it; a key ends the
+  first run and a pointer move the second, with exit code 0.
+- sway_wayland: sway on its headless backend with two outputs, glorp on
+  Wayland: both outputs show exact frames fitted between black bars, a key
+  ends the run with 0, and sway is still running afterwards.
+- sway_x11: the same sway with Xwayland and glorp on X11 under sway's window
+  management: both outputs covered with exact frames, a key ends it with 0.
+- display_loss: the X server killed under glorp, and the compositor killed
+  under glorp: each time glorp ends within a second with exit code 0 and one
+  line on stderr saying that the display went away.
+
+Every process started here is ended by its id at the end.
+"""
+
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from desktop_servers import Monitor, Sway, XorgDummy, xorg_available  # noqa: E402
+from screen_harness import (  # noqa: E402
+    HEIGHT, WIDTH, CaseFailure, ReferenceFrames, XServer, check, how_it_ended,
+    read_palette, reference_frames_command, stop_process, wait_for_exit, wait_for_picture)
+
+# Deadlines, generous: the machine may be busy with other builds and tests.
+FRAMES_SECONDS = 60
+# A key press, a pointer move or the display's loss ends the run within this.
+END_SECONDS = 1.0
+# ctest's code for a case that cannot run here.
+SKIPPED = 77
+
+# Two monitors of different sizes; in the second layout the primary one is
+# right of the other and the other sits lower.
+SIDE_BY_SIDE = [Monitor("DUMMY0", 1920, 1080, 0, 0, primary=True),
+                Monitor("DUMMY1", 1280, 1024, 1920, 0)]
+PRIMARY_RIGHT = [Monitor("DUMMY0", 1024, 768, 0, 312),
+                 Monitor("DUMMY1", 1920, 1080, 1024, 0, primary=True)]
+
+
+class Skip(Exception):
+    pass
+
+
+class Run:
+    """What one case needs: glorp, the reference frames, and the servers to end."""
+
+    def __init__(self, options):
+        self.options = options
+        self.servers = []
+        self.processes = []
+        self.temporary = tempfile.mkdtemp(prefix="glorp-desktops-")
+        self.palette = read_palette(options.picture)
+        self._frames = None
+
+    def frames(self):
+        if self._frames is None:
+            path = os.path.join(self.temporary, "frames.raw")
+            subprocess.run(reference_frames_command(self.options.frames_tool,
+                                                    self.options.picture, path),
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=True)
+            self._frames = ReferenceFrames(path)
+        return self._frames
+
+    def log_path(self, name):
+        return os.path.join(self.options.work, name + ".log")
+
+    def log_of(self, name):
+        with open(self.log_path(name), "rb") as log:
+            return log.read().decode("utf-8", "replace")
+
+    def started(self, server):
+        self.servers.append(server)
+        return server
+
+    def start_on_x(self, xserver, name):
+        with open(self.log_path(name), "wb") as log:
+            process = subprocess.Popen([self.options.glorp, "/s"], env=xserver.env,
+                                       stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+        self.processes.append(process)
+        return process
+
+    def start_on_sway(self, sway, name, **env):
+        process = sway.start([sway.stage(self.options.glorp), "/s"], self.log_path(name), **env)
+        self.processes.append(process)
+        return process
+
+    def shows_picture(self, glorp, take_screenshot, monitor, area, name):
+        """Waits for a frame on the monitor and checks the bars beside it; returns the scroll
+        row shown."""
+        scroll, screen = wait_for_picture(
+            glorp, take_screenshot, area, self.palette, self.frames(), FRAMES_SECONDS,
+            self.log_path(name), os.path.join(self.options.work, f"{name}-{monitor.name}.ppm"))
+        check(screen.band_is_black(), f"{monitor}: the band around the picture is not black")
+        check(bars_are_black(screen), f"{monitor}: the bars beside the picture are not black")
+        return scroll
+
+    def finish(self):
+        for process in self.processes:
+            stop_process(process)
+        for server in reversed(self.servers):
+            server.stop()
+        shutil.rmtree(self.temporary, ignore_errors=True)
+
+
+def bars_are_black(screen):
+    """Whether everything of the screen's area outside the fitted picture is black."""
+    x, y, width, height = screen.area
+    fx, fy, fw, fh = screen.fit
+    for row in range(height):
+        at = 3 * ((y + row) * screen.width + x)
+        line = screen.pixels[at:at + 3 * width]
+        if fy <= row < fy + fh:
+            outside = line[:3 * fx] + line[3 * (fx + fw):]
+        else:
+            outside = line
+        if outside.count(0) != len(outside):
+            return False
+    return True
+
+
+# ---- Cases --------------------------------------------------------------------
+
+def xorg_two_monitors(run):
+    if not xorg_available():
+        raise Skip("Xorg runs with a configuration of its own only as root")
+    for layout, ending in ((SIDE_BY_SIDE, "key"), (PRIMARY_RIGHT, "pointer")):
+        xserver = run.started(XorgDummy(run.options.work))
+        xserver.lay_out(layout)
+        name = f"xorg-{ending}"
+        glorp = run.start_on_x(xserver, name)
+        rows = [run.shows_picture(glorp, xserver.screenshot, monitor, monitor.area(), name)
+                for monitor in layout]
+        print(f"  {', '.join(map(str, layout))}: frames of scroll rows {rows}")
+        if ending == "key":
+            xserver.run("xdotool", "key", "space")
+        else:
+            # The first reported position is only recorded.
+            xserver.run("xdotool", "mousemove", "100", "500")
+            if wait_for_exit(glorp, END_SECONDS) is None:
+                xserver.run("xdotool", "mousemove", "300", "600")
+        code = wait_for_exit(glorp, END_SECONDS)
+        check(code == 0, f"after a {ending} glorp ended with {how_it_ended(glorp)}, not 0 "
+              f"within {END_SECONDS} s")
+        xserver.stop()
+        run.servers.remove(xserver)
+
+
+TWO_OUTPUTS = [Monitor("", 1920, 1080, 0, 0), Monitor("", 1280, 1024, 1920, 0)]
+
+
+def on_sway(run, name, xwayland):
+    sway = run.started(Sway(run.options.work, TWO_OUTPUTS, xwayland=xwayland))
+    # On X11 as a Wayland session's programs get it when asked for.
+    env = {"SDL_VIDEODRIVER": "x11", "DISPLAY": sway.display} if xwayland else {}
+    glorp = run.start_on_sway(sway, name, **env)
+    rows = [run.shows_picture(glorp, lambda m=monitor: sway.screenshot(m), monitor,
+                              (0, 0, monitor.width, monitor.height), name)
+            for monitor in sway.monitors]
+    print(f"  {', '.join(map(str, sway.monitors))}: frames of scroll rows {rows}")
+    sway.press_key()
+    code = wait_for_exit(glorp, END_SECONDS)
+    check(code == 0, f"after a key glorp ended with {how_it_ended(glorp)}, not 0 "
+          f"within {END_SECONDS} s: {run.log_of(name)!r}")
+    check(sway.alive(), f"sway did not outlive glorp ({how_it_ended(sway.process)})")
+
+
+def sway_wayland(run):
+    on_sway(run, "wayland", xwayland=False)
+
+
+def sway_x11(run):
+    on_sway(run, "x11", xwayland=True)
+
+
+def display_loss(run):
+    # The X server killed under glorp.
+    xserver = run.started(XServer((WIDTH, HEIGHT), os.path.join(run.options.work, "xvfb.log")))
+    glorp = run.start_on_x(xserver, "x-lost")
+    run.shows_picture(glorp, xserver.screenshot, Monitor("screen", WIDTH, HEIGHT, 0, 0),
+                      (0, 0, WIDTH, HEIGHT), "x-lost")
+    xserver.process.kill()
+    ends_on_loss(run, glorp, "x-lost", "the X server")
+
+    # The compositor killed under glorp.
+    sway = run.started(Sway(run.options.work, TWO_OUTPUTS[:1]))
+    glorp = run.start_on_sway(sway, "wayland-lost")
+    monitor = sway.monitors[0]
+    run.shows_picture(glorp, lambda: sway.screenshot(monitor), monitor,
+                      (0, 0, monitor.width, monitor.height), "wayland-lost")
+    sway.kill()
+    ends_on_loss(run, glorp, "wayland-lost", "the compositor")
+
+
+def ends_on_loss(run, glorp, name, what):
+    started = time.monotonic()
+    code = wait_for_exit(glorp, END_SECONDS)
+    check(code is not None, f"with {what} gone glorp still runs after {END_SECONDS} s")
+    said = run.log_of(name)
+    print(f"  {what} gone: exit code {code} after {time.monotonic() - started:.2f} s, "
+          f"stderr {said!r}")
+    check(code == 0, f"with {what} gone glorp ended with {how_it_ended(glorp)}, not 0")
+    check(said.count("\n") == 1 and said.endswith("\n") and "display" in said,
+          f"with {what} gone glorp did not say so in one line: {said!r}")
+
+
+CASES = {
+    "xorg_two_monitors": xorg_two_monitors,
+    "sway_wayland": sway_wayland,
+    "sway_x11": sway_x11,
+    "display_loss": display_loss,
+}
+
+
+def parse_options():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--case", required=True, choices=sorted(CASES))
+    parser.add_argument("--glorp", required=True, help="the native glorp")
+    parser.add_argument("--frames-tool", required=True, help="glorp-frames")
+    parser.add_argument("--picture", required=True, help="the picture embedded in glorp")
+    parser.add_argument("--work", required=True, help="folder for logs and screenshots")
+    return parser.parse_args()
+
+
+def main():
+    options = parse_options()
+    os.makedirs(options.work, exist_ok=True)
+    for old in os.listdir(options.work):
+        os.remove(os.path.join(options.work, old))
+    # A timeout or an interrupt still runs the clean-up below.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
+    started = time.monotonic()
+    run = Run(options)
+    try:
+        CASES[options.case](run)
+        result = 0
+    except Skip as reason:
+        print(f"skipped: {reason}")
+        result = SKIPPED
+    except CaseFailure as failure:
+        print(f"FAILED: {failure}; logs in {options.work}", file=sys.stderr)
+        result = 1
+    finally:
+        run.finish()
+    print(f"{options.case}: {'ok' if result == 0 else 'skipped' if result == SKIPPED else 'failed'}"
+          f" ({time.monotonic() - started:.1f} s)")
+    return result
+
+
+if __name__ == "__main__":
+    sys.exit(main())
