@@ -2,6 +2,9 @@
 
 #include <cerrno>
 
+#include "platform/sdl/video_driver.h"
+#include "platform/sdl/x11_desktop.h"
+
 namespace platform::sdl {
 
 namespace {
@@ -34,11 +37,7 @@ Outcome Devices::TakeMonitor(int device, HWND window, ShowIn where) {
     }
     const MonitorEntry& monitor = monitors_[monitorOf_[device]];
     if (where == ShowIn::OwnWindow && foreign_ == nullptr) {
-        // Centred on its monitor, which full screen then fills.
-        const int place = SDL_WINDOWPOS_CENTERED_DISPLAY(monitor.display);
-        SDL_Window* own =
-            SDL_CreateWindow(Title(), place, place, monitor.bounds.w, monitor.bounds.h,
-                             SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
+        SDL_Window* own = MakeOwnWindow(monitor);
         if (own == nullptr) {
             return Outcome::Failed;
         }
@@ -58,10 +57,34 @@ Outcome Devices::TakeMonitor(int device, HWND window, ShowIn where) {
     if (shown != foreign_) {
         SDL_SetWindowPosition(shown, monitor.bounds.x, monitor.bounds.y);
         SDL_SetWindowFullscreen(shown, SDL_WINDOW_FULLSCREEN_DESKTOP);
-        SDL_RaiseWindow(shown);
+        // On Wayland raising is a request to activate the window, which the
+        // compositor answers later, perhaps after the window is gone (sway
+        // 1.7 then crashes). A new full-screen window gets the focus there
+        // anyway.
+        if (!OnWayland()) {
+            SDL_RaiseWindow(shown);
+        }
     }
     screen->Attach(shown, false);
     return Outcome::Done;
+}
+
+// A device's own window, on its monitor before it is shown, which full
+// screen then fills. Where the window manager would move it to the monitor it
+// focuses, the window is one it does not manage, as large as the monitor; the
+// program's window keeps the keyboard.
+SDL_Window* Devices::MakeOwnWindow(const MonitorEntry& monitor) {
+    const SDL_Rect& bounds = monitor.bounds;
+    if (PlacementOnThisDesktop() != WindowPlacement::Ourselves) {
+        const int place = SDL_WINDOWPOS_CENTERED_DISPLAY(monitor.display);
+        return SDL_CreateWindow(Title(), place, place, bounds.w, bounds.h,
+                                SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
+    }
+    SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, "1");
+    SDL_Window* own =
+        SDL_CreateWindow(Title(), bounds.x, bounds.y, bounds.w, bounds.h, SDL_WINDOW_BORDERLESS);
+    SDL_ResetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT);
+    return own;
 }
 
 // One window shows one device.

@@ -58,6 +58,7 @@ private:
 
     SDL_Window* ShowWindowFor(HWND handle, const RECT& rect);
     SDL_Window* MakeWindow(const RECT& rect);
+    SDL_Window* MakeOwnWindow(const MonitorEntry& monitor);
     bool ShowsAnotherDevice(int device, SDL_Window* window) const;
 
     const std::vector<MonitorEntry>& monitors_;

@@ -1,5 +1,6 @@
 #include "platform/sdl/events.h"
 
+#include "platform/sdl/display_loss.h"
 #include "platform/sdl/foreign_window.h"
 #include "platform/sdl/keys.h"
 
@@ -34,6 +35,9 @@ bool EventTranslator::Translate(const SDL_Event& happened, InputEvent& event) {
         return WindowEvent(happened.window, event);
     case SDL_SYSWMEVENT:
         Destroyed(happened.syswm.msg);
+        return false;
+    case SDL_QUIT:
+        EndIfDisplayLost();
         return false;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
@@ -144,6 +148,21 @@ void EventTranslator::Destroyed(const SDL_SysWMmsg* message) {
             screen.MarkGone();
         }
     });
+}
+
+// SDL asks to quit when its connection to a Wayland compositor fails, and
+// would go on failing at every later poll without waiting. The other reason,
+// the last window closed, has been reported as a request to close it.
+void EventTranslator::EndIfDisplayLost() {
+    SDL_Window* window = nullptr;
+    devices_.ForEachScreen([&window](const Screen& screen) {
+        if (window == nullptr) {
+            window = screen.window();
+        }
+    });
+    if (DisplayConnectionFailed(window)) {
+        EndForLostDisplay();
+    }
 }
 
 // A window that its owner destroyed ends the program as a request to close

@@ -1,6 +1,7 @@
 // SDL's events turned into the input the core delivers to the program's
 // windows, and the events that concern the devices' screens (a reset
-// renderer, a window to draw again, the handed-over window destroyed).
+// renderer, a window to draw again, the handed-over window destroyed) or the
+// whole program (the display gone).
 #pragma once
 
 #include <SDL.h>
@@ -33,6 +34,7 @@ private:
     bool WindowEvent(const SDL_WindowEvent& change, InputEvent& event);
     void Repaint(SDL_Window* window);
     void Destroyed(const SDL_SysWMmsg* message);
+    void EndIfDisplayLost();
     bool AskToCloseOnceGone(InputEvent& event);
 
     Devices& devices_;

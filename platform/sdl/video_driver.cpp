@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/sdl/display_loss.h"
 #include "platform/sdl/foreign_window.h"
 
 namespace platform::sdl {
@@ -39,11 +40,17 @@ void SetHints() {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    // Frames are drawn straight into the windows' frame buffers, which
-    // reach the X server as shared memory. An OpenGL texture in between
-    // would only add work, and windows of other programs may not take
-    // OpenGL at all.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+}
+
+// On X11 frames are drawn straight into the windows' frame buffers, which
+// reach the X server as shared memory: an OpenGL texture in between would
+// only add work, and windows of other programs may not take OpenGL at all.
+// SDL's Wayland driver has no frame buffer of its own to offer (with this
+// hint a window gets none), so there pictures go through a renderer.
+void ChooseFrameBuffers() {
+    if (!OnWayland()) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
 }
 
 }  // namespace
@@ -75,7 +82,14 @@ bool StartVideo(std::optional<unsigned long>& handedOver) {
         return Refuse("cannot open the display (DISPLAY=%s, WAYLAND_DISPLAY=%s)",
                       x11 != nullptr ? x11 : "", wayland != nullptr ? wayland : "");
     }
+    ChooseFrameBuffers();
+    EndWhenDisplayGoes();
     return true;
+}
+
+bool OnWayland() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && std::strcmp(driver, "wayland") == 0;
 }
 
 bool Refuse(const char* format, ...) {

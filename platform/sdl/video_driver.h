@@ -11,6 +11,9 @@ namespace platform::sdl {
 // with the reason said on stderr, when there is no display to show on.
 bool StartVideo(std::optional<unsigned long>& handedOver);
 
+// Whether SDL shows the program through its Wayland driver.
+bool OnWayland();
+
 // Says in one line on stderr, after the program's name, why the display
 // cannot be used, and stops SDL's video. Returns false, for the caller to
 // pass on.

@@ -1,0 +1,98 @@
+#include "platform/sdl/x11_desktop.h"
+
+#include <SDL.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <cstring>
+
+namespace platform::sdl {
+
+namespace {
+
+// The window that a property of type WINDOW on `window` names, or None.
+::Window WindowProperty(::Display* display, ::Window window, ::Atom property) {
+    ::Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    ::Window named = None;
+    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_WINDOW, &type, &format,
+                           &count, &left, &data) == Success &&
+        type == XA_WINDOW && format == 32 && count == 1) {
+        named = static_cast<::Window>(*reinterpret_cast<unsigned long*>(data));
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return named;
+}
+
+// The EWMH test: the root names a window that names itself. A window manager
+// that has gone leaves the root naming a window that no longer exists, which
+// the error handler below swallows.
+bool WindowManagerRuns(::Display* display) {
+    const ::Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    const ::Window named = WindowProperty(display, DefaultRootWindow(display), check);
+    return named != None && WindowProperty(display, named, check) == named;
+}
+
+bool Announces(::Display* display, const char* name) {
+    const ::Atom wanted = XInternAtom(display, name, False);
+    ::Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(display, DefaultRootWindow(display),
+                           XInternAtom(display, "_NET_SUPPORTED", False), 0, 4096, False, XA_ATOM,
+                           &type, &format, &count, &left, &data) == Success &&
+        type == XA_ATOM && format == 32) {
+        const unsigned long* atoms = reinterpret_cast<unsigned long*>(data);
+        for (unsigned long i = 0; i < count && !found; ++i) {
+            found = atoms[i] == wanted;
+        }
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return found;
+}
+
+int IgnoreError(::Display*, ::XErrorEvent*) {
+    return 0;
+}
+
+WindowPlacement AskServer() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || std::strcmp(driver, "x11") != 0) {
+        return WindowPlacement::AsMade;
+    }
+    ::Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        return WindowPlacement::AsMade;
+    }
+    XSync(display, False);
+    const auto previous = XSetErrorHandler(IgnoreError);
+    WindowPlacement placement = WindowPlacement::AsMade;
+    if (WindowManagerRuns(display)) {
+        placement = Announces(display, "_NET_WM_FULLSCREEN_MONITORS")
+                        ? WindowPlacement::ByWindowManager
+                        : WindowPlacement::Ourselves;
+    }
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(display);
+    return placement;
+}
+
+}  // namespace
+
+WindowPlacement PlacementOnThisDesktop() {
+    static const WindowPlacement placement = AskServer();
+    return placement;
+}
+
+}  // namespace platform::sdl
