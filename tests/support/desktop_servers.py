@@ -232,8 +232,8 @@ class Sway:
         return parse_ppm(self.run("grim", "-o", monitor.name, "-t", "ppm", "-", binary=True))
 
     def press_key(self, key="space"):
-        # wtype's virtual keyboard needs a pause between press and release.
-        self.run("wtype", "-P", key, "-s", "300", "-p", key)
+        # The compositor takes wtype's keymap first.
+        self.run("wtype", "-s", "300", "-k", key)
 
     def alive(self):
         return self.process.poll() is None and '"human_readable"' in self.run(
