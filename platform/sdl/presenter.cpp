@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/sdl/renderer_presenter.h"
 #include "platform/sdl/surface_presenter.h"
+#include "platform/sdl/video_driver.h"
 #include "platform/sdl/x11_presenter.h"
 
 namespace platform::sdl {
@@ -25,6 +27,10 @@ bool ServerMayScale() {
 std::unique_ptr<Presenter> StartPresenter(SDL_Window* window, int width, int height,
                                           bool& windowGone) {
     windowGone = false;
+    if (OnWayland()) {
+        std::unique_ptr<Presenter> renderer = std::make_unique<RendererPresenter>(window);
+        return renderer->Start(width, height) ? std::move(renderer) : nullptr;
+    }
     if (ServerMayScale()) {
         std::unique_ptr<Presenter> server = X11Presenter::Open(window);
         if (server != nullptr && server->Start(width, height)) {

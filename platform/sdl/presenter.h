@@ -4,6 +4,9 @@
 // - X11Presenter: the picture in colours goes to the X server through shared
 //   memory, and the server scales it into the window (X11 with MIT-SHM and
 //   RENDER);
+// - RendererPresenter: the picture in colours goes to SDL's renderer as a
+//   texture, which scales it into the window (Wayland, where SDL gives a
+//   window no frame buffer of its own);
 // - SurfacePresenter: our own scaler writes every pixel into SDL's frame
 //   buffer for the window (any other display, and the fallback).
 #pragma once
