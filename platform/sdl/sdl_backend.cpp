@@ -142,6 +142,9 @@ public:
         std::fflush(stderr);
         const Uint32 kind =
             (type & MB_ICONERROR) != 0 ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
+        // Showing the box shows the pointer over every window, the handed-over
+        // one too, which its owner may have destroyed already.
+        XErrorTrap trap(devices_.foreign());
         SDL_ShowSimpleMessageBox(kind, caption, text, devices_.WindowOf(owner));
         return IDOK;
     }
