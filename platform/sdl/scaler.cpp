@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "platform/sdl/geometry.h"
-#include "platform/sdl/stream_rows.h"
 
 namespace platform::sdl {
 
@@ -26,8 +25,6 @@ void Scaler::Layout(int pictureWidth, int pictureHeight, int outputWidth, int ou
                     int bytesPerPixel) {
     fit_ = FitRect(outputWidth, outputHeight, pictureWidth, pictureHeight);
     bytesPerPixel_ = bytesPerPixel;
-    // Four bytes a pixel at most, rounded up to whole vectors.
-    row_.assign(static_cast<std::size_t>(fit_.w) + 4, 0);
     columns_.resize(static_cast<std::size_t>(pictureWidth > 0 ? pictureWidth : 0) + 1);
     rows_.resize(static_cast<std::size_t>(pictureHeight > 0 ? pictureHeight : 0) + 1);
     for (int c = 0; c <= pictureWidth; ++c) {
@@ -64,7 +61,6 @@ void Scaler::Draw(const std::uint8_t* indices, int indexPitch, const std::uint32
     } else {
         DrawRows<std::uint32_t>(indices, indexPitch, colours, area, output, outputPitch);
     }
-    FinishStreams();
 }
 
 template <typename Pixel>
@@ -74,7 +70,6 @@ void Scaler::DrawRows(const std::uint8_t* indices, int indexPitch,
     const int left = columns_[area.left];
     const int right = columns_[area.right];
     const std::size_t bytes = static_cast<std::size_t>(right - left) * sizeof(Pixel);
-    auto* converted = reinterpret_cast<Pixel*>(row_.data());
     for (LONG r = area.top; r < area.bottom; ++r) {
         const int top = rows_[r];
         const int bottom = rows_[r + 1];
@@ -82,13 +77,16 @@ void Scaler::DrawRows(const std::uint8_t* indices, int indexPitch,
             continue;  // a picture row that falls between output rows
         }
         const std::uint8_t* in = indices + static_cast<std::ptrdiff_t>(r) * indexPitch;
+        auto* first = reinterpret_cast<Pixel*>(output + static_cast<std::ptrdiff_t>(fit_.y + top) *
+                                                            outputPitch) +
+                      fit_.x;
         for (int x = left; x < right; ++x) {
-            converted[x] = static_cast<Pixel>(colours[in[sources_[x]]]);
+            first[x] = static_cast<Pixel>(colours[in[sources_[x]]]);
         }
-        for (int y = top; y < bottom; ++y) {
+        for (int y = top + 1; y < bottom; ++y) {
             std::uint8_t* row = output + static_cast<std::ptrdiff_t>(fit_.y + y) * outputPitch +
                                 static_cast<std::ptrdiff_t>(fit_.x + left) * sizeof(Pixel);
-            StreamRow(row, converted + left, bytes);
+            std::memcpy(row, first + left, bytes);
         }
     }
 }

@@ -2,8 +2,10 @@
 // or four bytes a pixel, as large as fits with its aspect ratio kept, by
 // nearest sampling: each output pixel shows the picture pixel under its
 // centre. Every picture pixel covers a run of output columns and a run of
-// output rows, so a picture row is converted once, into a row in the cache,
-// and streamed out to every output row of its run.
+// output rows, so a picture row is converted once and the other output rows
+// of its run are copies. (Copies with non-temporal stores, tried, cost more
+// here: the X server reads the frame buffer at once, from memory instead of
+// the cache.)
 #pragma once
 
 #include <SDL.h>
@@ -48,8 +50,6 @@ private:
     // The picture column that each output column of the fitted rectangle
     // shows: a row is drawn without a branch per run.
     std::vector<int> sources_;
-    // One output row as converted, before it is streamed out.
-    mutable std::vector<std::uint32_t> row_;
     int bytesPerPixel_ = 4;
     SDL_Rect fit_{};
 };

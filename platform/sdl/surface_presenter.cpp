@@ -33,7 +33,8 @@ bool SurfacePresenter::Start(int width, int height) {
         bool laidOut = false;
         ready = Output(ShownPicture{nullptr, width, height, nullptr, RECT{}}, laidOut) != nullptr;
     });
-    return ready && !gone_;
+    // A window too large now is drawn once it is resized smaller.
+    return (ready || oversized_) && !gone_;
 }
 
 void SurfacePresenter::Show(const ShownPicture& picture, const RECT& changed, bool recoloured) {
@@ -88,7 +89,8 @@ SDL_Surface* SurfacePresenter::Output(const ShownPicture& picture, bool& laidOut
     int width = 0;
     int height = 0;
     SDL_GetWindowSize(window_, &width, &height);
-    if (std::int64_t{width} * height > MaxPixels) {
+    oversized_ = std::int64_t{width} * height > MaxPixels;
+    if (oversized_) {
         if (!tooLarge_) {
             std::fprintf(stderr,
                          "%s: the window is %dx%d, larger than the %lld pixels drawn "

@@ -25,8 +25,9 @@ public:
     bool WindowGone() override { return gone_; }
 
     // The largest frame buffer taken, in pixels: a window larger than this
-    // (16384 x 8192, 512 MB at four bytes a pixel) is left undrawn.
-    static constexpr std::int64_t MaxPixels = std::int64_t{16384} * 8192;
+    // (8192 x 8192, 256 MB at four bytes a pixel; two 8K monitors fit) is
+    // left undrawn.
+    static constexpr std::int64_t MaxPixels = std::int64_t{8192} * 8192;
 
 private:
     // Runs work that talks to the display. In a window of another program
@@ -47,6 +48,7 @@ private:
     SDL_Surface* output_ = nullptr;  // the frame buffer last laid out for
     int outputWidth_ = 0;
     int outputHeight_ = 0;
+    bool oversized_ = false;           // the window is larger than MaxPixels
     bool tooLarge_ = false;            // said once on stderr
     std::uint32_t colours_[256] = {};  // the palette in the frame buffer's format
     std::uint32_t black_ = 0;

@@ -145,9 +145,9 @@ TEST(Scaler, DrawsOnlyTheAreaItIsGivenAndSaysWhichPixelsThatCovers) {
     }
 }
 
-// Rows long enough for the streamed stores, starting at every alignment, in
-// both pixel sizes: the same pixels as the plain rule.
-TEST(Scaler, StreamsLongRowsOfTwoAndFourBytePixels) {
+// Long rows starting at changing alignments, in both pixel sizes: the same
+// pixels as the plain rule, and nothing past the rows' ends.
+TEST(Scaler, DrawsLongRowsOfTwoAndFourBytePixels) {
     for (const int bytes : {2, 4}) {
         for (const int outputWidth : {97, 130, 203}) {
             const int pictureWidth = 40;
@@ -161,7 +161,8 @@ TEST(Scaler, StreamsLongRowsOfTwoAndFourBytePixels) {
             for (int i = 0; i < 256; ++i) {
                 colours[i] = bytes == 2 ? 0x0101u * i + 1 : 0x01010101u * i + 7;
             }
-            const int pitch = outputWidth * bytes + 6;  // rows at changing alignments
+            // Rows a pixel apart from whole vectors, at changing alignments.
+            const int pitch = (outputWidth + 1) * bytes;
             std::vector<std::uint8_t> output(static_cast<std::size_t>(pitch) * outputHeight, 0xEE);
             Scaler scaler;
             scaler.Layout(pictureWidth, pictureHeight, outputWidth, outputHeight, bytes);
