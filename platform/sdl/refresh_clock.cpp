@@ -9,6 +9,11 @@ namespace {
 
 constexpr std::int64_t NanosecondsPerSecond = 1'000'000'000;
 constexpr int DefaultRate = 60;
+// Monitors refresh between a film's 24 Hz and a few hundred Hz. A rate
+// outside these bounds (0, negative, or so high that the period would round
+// to nothing) is a driver's mistake and counts as no rate at all.
+constexpr int SlowestRate = 20;
+constexpr int FastestRate = 1000;
 
 }  // namespace
 
@@ -33,7 +38,8 @@ void SleepUntil(std::int64_t time) {
 }
 
 std::int64_t RefreshPeriod(int rate) {
-    return NanosecondsPerSecond / (rate > 0 ? rate : DefaultRate);
+    const bool believable = rate >= SlowestRate && rate <= FastestRate;
+    return NanosecondsPerSecond / (believable ? rate : DefaultRate);
 }
 
 }  // namespace platform::sdl

@@ -16,7 +16,8 @@ std::int64_t NextRefresh(std::int64_t now, std::int64_t origin, std::int64_t per
 // Sleeps, without spinning, until the monotonic clock reaches the time.
 void SleepUntil(std::int64_t time);
 
-// The refresh period of a monitor; 60 Hz when it reports no rate.
+// The refresh period of a monitor; 60 Hz when it reports no rate or one no
+// monitor has (below 20 Hz or above 1000 Hz).
 std::int64_t RefreshPeriod(int rate);
 
 }  // namespace platform::sdl

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -267,6 +268,27 @@ TEST(NextRefresh, IsTheFirstTickStrictlyAfterNow) {
     EXPECT_EQ(NextRefresh(1001, 1000, Period), 1000 + Period);
     EXPECT_EQ(NextRefresh(1000 + 5 * Period + 3, 1000, Period), 1000 + 6 * Period);
     EXPECT_EQ(NextRefresh(500, 1000, Period), 1000);
+}
+
+TEST(RefreshPeriod, AnAbsurdRateCountsAsNoneSoThePeriodIsNeverZero) {
+    constexpr std::int64_t Second = 1'000'000'000;
+    const std::pair<int, std::int64_t> rates[] = {
+        {20, Second / 20},
+        {24, Second / 24},
+        {144, Second / 144},
+        {1000, Second / 1000},
+        {0, Second / 60},
+        {-60, Second / 60},
+        {19, Second / 60},
+        {1001, Second / 60},
+        {1'000'000'001, Second / 60},
+        {std::numeric_limits<int>::max(), Second / 60},
+        {std::numeric_limits<int>::min(), Second / 60},
+    };
+    for (const auto& [rate, period] : rates) {
+        EXPECT_EQ(RefreshPeriod(rate), period) << rate << " Hz";
+        EXPECT_GT(NextRefresh(5, 0, RefreshPeriod(rate)), 5) << rate << " Hz";
+    }
 }
 
 }  // namespace
