@@ -62,8 +62,15 @@ bool StartVideo(std::optional<unsigned long>& handedOver) {
     }
     SetHints();
     // Without a display SDL falls back to drivers that draw where nobody
-    // sees it; those are taken only when asked for by name.
-    const bool driverChosen = std::getenv("SDL_VIDEODRIVER") != nullptr || handedOver;
+    // sees it; those are taken only when asked for by name. An empty
+    // SDL_VIDEODRIVER names none and would have SDL try them all: it counts
+    // as unset, for SDL too.
+    const char* named = std::getenv("SDL_VIDEODRIVER");
+    if (named != nullptr && named[0] == '\0') {
+        unsetenv("SDL_VIDEODRIVER");
+        named = nullptr;
+    }
+    const bool driverChosen = named != nullptr || handedOver;
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if (!driverChosen && x11 == nullptr && wayland == nullptr) {

@@ -271,8 +271,10 @@ def quick_exits(run):
 def no_display(run):
     bare = {name: value for name, value in os.environ.items()
             if name not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XSCREENSAVER_WINDOW")}
-    # No display named at all, and one named that no server answers.
-    for name, env in (("no-display", bare), ("dead-display", {**bare, "DISPLAY": ":59999"})):
+    # No display named at all, an empty driver name (which names none), and
+    # a display named that no server answers.
+    for name, env in (("no-display", bare), ("empty-driver", {**bare, "SDL_VIDEODRIVER": ""}),
+                      ("dead-display", {**bare, "DISPLAY": ":59999"})):
         glorp = run.start(name, ["/s"], env=env)
         code = wait_for_exit(glorp, QUICK_EXIT_SECONDS)
         check(code == 0, f"{name}: glorp ended with {code}, not 0")
