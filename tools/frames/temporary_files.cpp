@@ -4,8 +4,9 @@
 
 #include <cstring>
 
-// The list is read by the signal handler, so it is plain memory: nodes with
-// their path inline, changed only while the signals are held off.
+// The list is read by the signal handler, so it is plain memory: linked
+// nodes with a copy of their path, changed only while the signals are held
+// off.
 struct ListedTemporaryFile {
     ListedTemporaryFile* next = nullptr;
     ListedTemporaryFile* previous = nullptr;
