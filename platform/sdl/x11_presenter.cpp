@@ -86,8 +86,13 @@ X11Presenter::State::~State() {
         XDestroyImage(image);
     }
     if (display != nullptr) {
-        // Closing the connection frees everything made on it; errors that
-        // the window's disappearance causes meanwhile still come here.
+        // Closing the connection frees everything made on it in the server,
+        // but the client's record of a graphics context only goes with it.
+        if (gc != nullptr) {
+            XFreeGC(display, gc);
+        }
+        // Errors that the window's disappearance causes meanwhile still come
+        // here.
         XCloseDisplay(display);
         UnhookErrors(display);
     }
