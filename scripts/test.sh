@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the native build with its unit,
-# program, X11 and Wine tests, the unit tests again under AddressSanitizer
-# and UndefinedBehaviorSanitizer, the MinGW-w64 cross build of glorp.scr, and
-# the packages: the Debian package and the Windows zip.
+# program, X11 and Wine tests, the unit tests and one X11 run of glorp again
+# under AddressSanitizer and UndefinedBehaviorSanitizer, the MinGW-w64 cross
+# build of glorp.scr, and the packages: the Debian package and the Windows zip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
@@ -32,5 +32,5 @@ cmake --build build-windows --target package
 
 echo "== Tests =="
 ctest --test-dir build --output-on-failure -j"$jobs"
-echo "== Unit tests under AddressSanitizer and UndefinedBehaviorSanitizer =="
-ctest --test-dir build-asan --output-on-failure -j"$jobs" -L unit
+echo "== Unit tests and glorp on X11 under AddressSanitizer and UndefinedBehaviorSanitizer =="
+ctest --test-dir build-asan --output-on-failure -j"$jobs" -L "unit|x11"

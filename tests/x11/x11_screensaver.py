@@ -42,6 +42,9 @@ One case per run (--case), each on an X server of its own:
   built-in picture shown; --window-id, -root and options glorp does not
   know still run it.
 - backend: the SDL backend's tests on a real X server.
+- sanitized: glorp built with AddressSanitizer and UndefinedBehaviorSanitizer
+  runs through start-up, shows frames and ends on a key press with exit code
+  0 and no sanitizer report, leaks at exit included.
 
 Every process started here is ended by its id at the end.
 """
@@ -68,6 +71,7 @@ FRAMES_SECONDS = 60
 QUICK_EXIT_SECONDS = 30
 # A key press or a move ends the run within this.
 END_SECONDS = 1.0
+SANITIZED_END_SECONDS = 30
 
 
 def under_centre(position, output_size, picture_size):
@@ -555,6 +559,26 @@ def native_options(run):
     print("  --help, a broken --picture, --window-id, -root, --root and an unknown option")
 
 
+def sanitized(run):
+    run.start_xserver((WIDTH, HEIGHT))
+    area = (0, 0, WIDTH, HEIGHT)
+    glorp = run.start("sanitized", ["/s"])
+    first, _ = run.wait_for_picture(glorp, area, "sanitized")
+    second = first
+    deadline = time.monotonic() + FRAMES_SECONDS
+    while second == first and time.monotonic() < deadline:
+        second, _ = run.wait_for_picture(glorp, area, "sanitized")
+    check(second != first, f"the picture stayed at scroll row {first}")
+    run.xserver.run("xdotool", "key", "space")
+    # The leak check at exit takes a while in the sanitizer build.
+    code = wait_for_exit(glorp, SANITIZED_END_SECONDS)
+    said = run.log_of("sanitized")
+    check(code == 0, f"after a key press glorp ended with {code}, not 0: {said!r}")
+    check("Sanitizer" not in said and "runtime error" not in said,
+          f"glorp ended with a sanitizer report: {said!r}")
+    print(f"  frames of scroll rows {first} and {second}, then exit code 0 with no report")
+
+
 def backend(run):
     run.start_xserver((WIDTH, HEIGHT))
     result = subprocess.run([run.options.backend_tests], env=run.xserver.env,
@@ -576,6 +600,7 @@ CASES = {
     "picture_option": picture_option,
     "native_options": native_options,
     "backend": backend,
+    "sanitized": sanitized,
 }
 
 
@@ -586,8 +611,8 @@ def parse_options():
     parser.add_argument("--frames-tool", required=True, help="glorp-frames")
     parser.add_argument("--picture-tool", required=True, help="glorp-picture")
     parser.add_argument("--picture", required=True, help="the picture embedded in glorp")
-    parser.add_argument("--test-window", required=True, help="glorp-test-window")
-    parser.add_argument("--backend-tests", required=True, help="the backend's tests on X")
+    parser.add_argument("--test-window", help="glorp-test-window, for the cases with one")
+    parser.add_argument("--backend-tests", help="the backend's tests on X, for that case")
     parser.add_argument("--work", required=True, help="folder for logs and screenshots")
     return parser.parse_args()
 
