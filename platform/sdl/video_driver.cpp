@@ -53,6 +53,19 @@ void ChooseFrameBuffers() {
     }
 }
 
+// With only one of the two displays named, only that one is tried: probing
+// the other would add its own complaints to the reason given when it fails.
+// A Wayland session names both (its Xwayland sets DISPLAY), and there the
+// compositor itself gives each output its own full-screen window, where
+// through Xwayland a window manager may stack them all on the focused output;
+// X11 remains for when the compositor cannot be reached.
+const char* DriversFor(bool x11, bool wayland) {
+    if (x11 && wayland) {
+        return "wayland,x11";
+    }
+    return wayland ? "wayland" : "x11";
+}
+
 }  // namespace
 
 bool StartVideo(std::optional<unsigned long>& handedOver) {
@@ -76,10 +89,8 @@ bool StartVideo(std::optional<unsigned long>& handedOver) {
     if (!driverChosen && x11 == nullptr && wayland == nullptr) {
         return Refuse("no display to show on: neither DISPLAY nor WAYLAND_DISPLAY is set");
     }
-    // With only one of the two set, only that one is tried: probing the
-    // other would add its own complaints to the reason given below.
-    if (!driverChosen && (x11 == nullptr) != (wayland == nullptr)) {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 != nullptr ? "x11" : "wayland");
+    if (!driverChosen) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, DriversFor(x11 != nullptr, wayland != nullptr));
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return Refuse("cannot open the display (DISPLAY=%s, WAYLAND_DISPLAY=%s): %s",

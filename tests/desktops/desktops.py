@@ -163,15 +163,22 @@ def xorg_two_monitors(run):
 TWO_OUTPUTS = [Monitor("", 1920, 1080, 0, 0), Monitor("", 1280, 1024, 1920, 0)]
 
 
-def on_sway(run, name, xwayland):
+def on_sway(run, name, xwayland, driver, shell):
+    """glorp in a sway session, with Xwayland's DISPLAY too when xwayland is set and
+    SDL_VIDEODRIVER set to driver unless it is None; its windows must be sway's clients
+    of the given kind ("xdg_shell" natively, "xwayland" through X11)."""
     sway = run.started(Sway(run.options.work, TWO_OUTPUTS, xwayland=xwayland))
-    # On X11 as a Wayland session's programs get it when asked for.
-    env = {"SDL_VIDEODRIVER": "x11", "DISPLAY": sway.display} if xwayland else {}
+    env = {"DISPLAY": sway.display} if xwayland else {}
+    if driver is not None:
+        env["SDL_VIDEODRIVER"] = driver
     glorp = run.start_on_sway(sway, name, **env)
     rows = [run.shows_picture(glorp, lambda m=monitor: sway.screenshot(m), monitor,
                               (0, 0, monitor.width, monitor.height), name)
             for monitor in sway.monitors]
     print(f"  {', '.join(map(str, sway.monitors))}: frames of scroll rows {rows}")
+    shells = sway.shells()
+    check(shells and set(shells) == {shell},
+          f"glorp's windows are sway clients of the kinds {shells}, not only {shell}")
     sway.press_key()
     code = wait_for_exit(glorp, END_SECONDS)
     check(code == 0, f"after a key glorp ended with {how_it_ended(glorp)}, not 0 "
@@ -180,11 +187,17 @@ def on_sway(run, name, xwayland):
 
 
 def sway_wayland(run):
-    on_sway(run, "wayland", xwayland=False)
+    on_sway(run, "wayland", xwayland=False, driver=None, shell="xdg_shell")
+
+
+def sway_session(run):
+    # Both DISPLAY and WAYLAND_DISPLAY, as in a desktop session: native Wayland.
+    on_sway(run, "session", xwayland=True, driver=None, shell="xdg_shell")
 
 
 def sway_x11(run):
-    on_sway(run, "x11", xwayland=True)
+    # On X11 as a Wayland session's programs get it when asked for.
+    on_sway(run, "x11", xwayland=True, driver="x11", shell="xwayland")
 
 
 def display_loss(run):
@@ -221,6 +234,7 @@ def ends_on_loss(run, glorp, name, what):
 CASES = {
     "xorg_two_monitors": xorg_two_monitors,
     "sway_wayland": sway_wayland,
+    "sway_session": sway_session,
     "sway_x11": sway_x11,
     "display_loss": display_loss,
 }

@@ -227,6 +227,21 @@ class Sway:
             raise RuntimeError(f"sway did not take the layout {placed}: {self.outputs()}")
         return placed
 
+    def shells(self):
+        """How each client window is connected to sway ("xdg_shell", "xwayland")."""
+        try:
+            tree = json.loads(self.run("swaymsg", "-r", "-t", "get_tree") or "{}")
+        except json.JSONDecodeError:
+            return []
+        found = []
+        nodes = [tree]
+        while nodes:
+            node = nodes.pop()
+            if "shell" in node:
+                found.append(node["shell"])
+            nodes += node.get("nodes", []) + node.get("floating_nodes", [])
+        return sorted(found)
+
     def screenshot(self, monitor):
         """One output as (width, height, RGB bytes)."""
         return parse_ppm(self.run("grim", "-o", monitor.name, "-t", "ppm", "-", binary=True))
