@@ -25,7 +25,6 @@ Every process started here is ended by its id at the end.
 import argparse
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -34,15 +33,14 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from desktop_servers import Monitor, Sway, XorgDummy, xorg_available  # noqa: E402
 from screen_harness import (  # noqa: E402
-    HEIGHT, WIDTH, CaseFailure, ReferenceFrames, XServer, check, how_it_ended,
-    read_palette, reference_frames_command, stop_process, wait_for_exit, wait_for_picture)
+    HEIGHT, WIDTH, ReferenceFrames, Skip, XServer, check, how_it_ended,
+    read_palette, reference_frames_command, run_case, stop_process, wait_for_exit,
+    wait_for_picture)
 
 # Deadlines, generous: the machine may be busy with other builds and tests.
 FRAMES_SECONDS = 60
 # A key press, a pointer move or the display's loss ends the run within this.
 END_SECONDS = 1.0
-# ctest's code for a case that cannot run here.
-SKIPPED = 77
 
 # Two monitors of different sizes; in the second layout the primary one is
 # right of the other and the other sits lower.
@@ -50,10 +48,6 @@ SIDE_BY_SIDE = [Monitor("DUMMY0", 1920, 1080, 0, 0, primary=True),
                 Monitor("DUMMY1", 1280, 1024, 1920, 0)]
 PRIMARY_RIGHT = [Monitor("DUMMY0", 1024, 768, 0, 312),
                  Monitor("DUMMY1", 1920, 1080, 1024, 0, primary=True)]
-
-
-class Skip(Exception):
-    pass
 
 
 class Run:
@@ -251,28 +245,7 @@ def parse_options():
 
 
 def main():
-    options = parse_options()
-    os.makedirs(options.work, exist_ok=True)
-    for old in os.listdir(options.work):
-        os.remove(os.path.join(options.work, old))
-    # A timeout or an interrupt still runs the clean-up below.
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
-    started = time.monotonic()
-    run = Run(options)
-    try:
-        CASES[options.case](run)
-        result = 0
-    except Skip as reason:
-        print(f"skipped: {reason}")
-        result = SKIPPED
-    except CaseFailure as failure:
-        print(f"FAILED: {failure}; logs in {options.work}", file=sys.stderr)
-        result = 1
-    finally:
-        run.finish()
-    print(f"{options.case}: {'ok' if result == 0 else 'skipped' if result == SKIPPED else 'failed'}"
-          f" ({time.monotonic() - started:.1f} s)")
-    return result
+    return run_case(CASES, parse_options(), Run)
 
 
 if __name__ == "__main__":

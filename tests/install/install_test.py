@@ -30,13 +30,12 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from screen_harness import (  # noqa: E402
     HEIGHT, WIDTH, CaseFailure, ReferenceFrames, XServer, check, read_palette,
-    reference_frames_command, save_ppm, screen_indices, stop_process, wait_until)
+    reference_frames_command, run_case, save_ppm, screen_indices, stop_process, wait_until)
 
 # Where XScreenSaver, man and dpkg look for a package's files, with their modes.
 PACKAGE_FILES = {
@@ -416,24 +415,7 @@ def parse_options():
 
 
 def main():
-    options = parse_options()
-    shutil.rmtree(options.work, ignore_errors=True)
-    os.makedirs(options.work)
-    # A timeout or an interrupt still runs the clean-up below.
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
-    started = time.monotonic()
-    run_ = Run(options)
-    try:
-        CASES[options.case](run_)
-        result = 0
-    except CaseFailure as failure:
-        print(f"FAILED: {failure}; logs in {options.work}", file=sys.stderr)
-        result = 1
-    finally:
-        run_.finish()
-    print(f"{options.case}: {'ok' if result == 0 else 'failed'} "
-          f"({time.monotonic() - started:.1f} s)")
-    return result
+    return run_case(CASES, parse_options(), Run)
 
 
 if __name__ == "__main__":

@@ -7,8 +7,10 @@ Standard library only; the drivers import it from this folder.
 import hashlib
 import os
 import re
+import shutil
 import signal
 import subprocess
+import sys
 import time
 
 WIDTH, HEIGHT = 640, 480
@@ -19,13 +21,46 @@ INNER_LEFT, INNER_TOP, INNER_RIGHT, INNER_BOTTOM = 2, 2, 638, 478
 BLACK = b"\0\0\0"
 
 
+# ctest's code for a case that cannot run here (the tests' SKIP_RETURN_CODE).
+SKIPPED = 77
+
+
 class CaseFailure(Exception):
     pass
+
+
+class Skip(Exception):
+    """The case cannot run on this machine; the reason says why."""
 
 
 def check(condition, message):
     if not condition:
         raise CaseFailure(message)
+
+
+def run_case(cases, options, make_run):
+    """Runs the case options.case names in a fresh work folder, with the Run that
+    make_run(options) makes, and ends that run whatever happens; returns the exit code."""
+    # Logs and screenshots of an earlier run would only mislead.
+    shutil.rmtree(options.work, ignore_errors=True)
+    os.makedirs(options.work)
+    # A timeout or an interrupt still runs the clean-up below.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
+    started = time.monotonic()
+    run = make_run(options)
+    try:
+        cases[options.case](run)
+        result, outcome = 0, "ok"
+    except Skip as reason:
+        print(f"skipped: {reason}")
+        result, outcome = SKIPPED, "skipped"
+    except CaseFailure as failure:
+        print(f"FAILED: {failure}; logs in {options.work}", file=sys.stderr)
+        result, outcome = 1, "failed"
+    finally:
+        run.finish()
+    print(f"{options.case}: {outcome} ({time.monotonic() - started:.1f} s)")
+    return result
 
 
 def wait_until(predicate, seconds, interval=0.1):

@@ -53,7 +53,6 @@ import argparse
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -63,7 +62,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from screen_harness import (  # noqa: E402
     BLACK, HEIGHT, INNER_BOTTOM, INNER_LEFT, INNER_RIGHT, INNER_TOP, WIDTH, CaseFailure,
     ReferenceFrames, Screen, XServer, check, how_it_ended, read_palette,
-    reference_frames_command, save_ppm, stop_process, wait_for_exit, wait_until)
+    reference_frames_command, run_case, save_ppm, stop_process, wait_for_exit, wait_until)
 
 # Deadlines, generous: the machine may be busy with other builds and tests.
 START_SECONDS = 60
@@ -618,25 +617,7 @@ def parse_options():
 
 
 def main():
-    options = parse_options()
-    os.makedirs(options.work, exist_ok=True)
-    for old in os.listdir(options.work):
-        os.remove(os.path.join(options.work, old))
-    # A timeout or an interrupt still runs the clean-up below.
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
-    started = time.monotonic()
-    run = Run(options)
-    try:
-        CASES[options.case](run)
-        result = 0
-    except CaseFailure as failure:
-        print(f"FAILED: {failure}; logs in {options.work}", file=sys.stderr)
-        result = 1
-    finally:
-        run.finish()
-    print(f"{options.case}: {'ok' if result == 0 else 'failed'} "
-          f"({time.monotonic() - started:.1f} s)")
-    return result
+    return run_case(CASES, parse_options(), Run)
 
 
 if __name__ == "__main__":
