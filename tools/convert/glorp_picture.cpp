@@ -1,9 +1,9 @@
 // glorp-picture: converts an image into a picture for glorp, and optionally
 // writes one frame of the animation with it.
-#include <cctype>
 #include <cstdio>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "effect/effect.h"
@@ -11,21 +11,14 @@
 #include "tools/convert/picture_file.h"
 #include "tools/convert/picture_options.h"
 #include "tools/frames/image_files.h"
+#include "tools/frames/failure.h"
 #include "tools/frames/staged_file.h"
 #include "tools/frames/temporary_files.h"
 
 namespace {
 
 int Fail(std::string message) {
-    // Names from the command line may hold control characters; the message
-    // stays on one line.
-    for (char& c : message) {
-        if (std::iscntrl(static_cast<unsigned char>(c))) {
-            c = '?';
-        }
-    }
-    std::fprintf(stderr, "glorp-picture: %s\n", message.c_str());
-    return 2;
+    return ::Fail("glorp-picture", std::move(message));
 }
 
 bool WritePicture(StagedFile& out, const std::vector<std::uint8_t>& picture, std::string& error) {

@@ -2,34 +2,26 @@
 // embedded picture or a picture file, and writes them as raw palette indices,
 // indexed PNG files or one animated GIF.
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "effect/effect.h"
 #include "platform/api/linked_resources.h"
 #include "tools/frames/frame_options.h"
 #include "tools/frames/image_files.h"
+#include "tools/frames/failure.h"
 #include "tools/frames/staged_file.h"
 #include "tools/frames/temporary_files.h"
 
 namespace {
 
-
 int Fail(std::string message) {
-    // Names from the command line may hold control characters; the message
-    // stays on one line.
-    for (char& c : message) {
-        if (std::iscntrl(static_cast<unsigned char>(c))) {
-            c = '?';
-        }
-    }
-    std::fprintf(stderr, "glorp-frames: %s\n", message.c_str());
-    return 2;
+    return ::Fail("glorp-frames", std::move(message));
 }
 
 // The usage goes to stdout, which may be a full disk or closed: only a
