@@ -7,7 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+
+#include "platform/sdl/video_driver.h"
 
 namespace platform::sdl {
 
@@ -21,8 +22,7 @@ int OnXConnectionLost(::Display*) {
 }  // namespace
 
 void EndWhenDisplayGoes() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
+    if (OnX11()) {
         XSetIOErrorHandler(OnXConnectionLost);
     }
 }
@@ -38,8 +38,7 @@ bool DisplayConnectionFailed(SDL_Window* window) {
 }
 
 void EndForLostDisplay() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const bool wayland = driver != nullptr && std::strcmp(driver, "wayland") == 0;
+    const bool wayland = OnWayland();
     const char* name = std::getenv(wayland ? "WAYLAND_DISPLAY" : "DISPLAY");
     std::fprintf(stderr, "%s: the display went away (%s=%s); ending\n",
                  program_invocation_short_name, wayland ? "WAYLAND_DISPLAY" : "DISPLAY",

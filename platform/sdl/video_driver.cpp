@@ -105,9 +105,21 @@ bool StartVideo(std::optional<unsigned long>& handedOver) {
     return true;
 }
 
-bool OnWayland() {
+namespace {
+
+bool OnDriver(const char* name) {
     const char* driver = SDL_GetCurrentVideoDriver();
-    return driver != nullptr && std::strcmp(driver, "wayland") == 0;
+    return driver != nullptr && std::strcmp(driver, name) == 0;
+}
+
+}  // namespace
+
+bool OnWayland() {
+    return OnDriver("wayland");
+}
+
+bool OnX11() {
+    return OnDriver("x11");
 }
 
 bool Refuse(const char* format, ...) {

@@ -11,8 +11,9 @@ namespace platform::sdl {
 // with the reason said on stderr, when there is no display to show on.
 bool StartVideo(std::optional<unsigned long>& handedOver);
 
-// Whether SDL shows the program through its Wayland driver.
+// Whether SDL shows the program through its Wayland driver, or its X11 one.
 bool OnWayland();
+bool OnX11();
 
 // Says in one line on stderr, after the program's name, why the display
 // cannot be used, and stops SDL's video. Returns false, for the caller to

@@ -4,7 +4,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-#include <cstring>
+#include "platform/sdl/video_driver.h"
 
 namespace platform::sdl {
 
@@ -66,8 +66,7 @@ int IgnoreError(::Display*, ::XErrorEvent*) {
 }
 
 WindowPlacement AskServer() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver == nullptr || std::strcmp(driver, "x11") != 0) {
+    if (!OnX11()) {
         return WindowPlacement::AsMade;
     }
     ::Display* display = XOpenDisplay(nullptr);

@@ -5,7 +5,8 @@
 #include <X11/Xutil.h>
 
 #include <cstdio>
-#include <cstring>
+
+#include "platform/sdl/video_driver.h"
 
 namespace platform::sdl {
 
@@ -37,8 +38,7 @@ bool HasChannels(const Visual& visual) {
 }  // namespace
 
 bool X11Refusal(const std::optional<unsigned long>& handedOver, char* reason, std::size_t size) {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver == nullptr || std::strcmp(driver, "x11") != 0) {
+    if (!OnX11()) {
         return false;
     }
     ::Display* display = XOpenDisplay(nullptr);
