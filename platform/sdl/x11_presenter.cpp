@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/sdl/colour_table.h"
 #include "platform/sdl/geometry.h"
 #include "platform/sdl/nearest_step.h"
 #include "platform/sdl/x11_error_hook.h"
@@ -48,7 +49,7 @@ struct X11Presenter::State {
     GC gc = nullptr;
     bool uploading = false;  // an upload's completion has not been read yet
 
-    std::uint32_t colours[256] = {};
+    ColourTable colours;
     bool coloursKnown = false;
     int windowWidth = -1;
     int windowHeight = -1;
@@ -422,38 +423,27 @@ void X11Presenter::MapColours(const PALETTEENTRY* palette) {
     const PALETTEENTRY* given = palette != nullptr ? palette : black;
     const XRenderDirectFormat& direct = x_->format->direct;
     for (int i = 0; i < 256; ++i) {
-        x_->colours[i] = Channel(given[i].peRed, direct.redMask) << direct.red |
+        std::uint32_t pixel = Channel(given[i].peRed, direct.redMask) << direct.red |
                          Channel(given[i].peGreen, direct.greenMask) << direct.green |
                          Channel(given[i].peBlue, direct.blueMask) << direct.blue;
         if (direct.alphaMask != 0) {
-            x_->colours[i] |= static_cast<std::uint32_t>(direct.alphaMask) << direct.alpha;
+            pixel |= static_cast<std::uint32_t>(direct.alphaMask) << direct.alpha;
         }
+        x_->colours.Set(i, pixel);
     }
     x_->coloursKnown = true;
 }
 
 void X11Presenter::Convert(const ShownPicture& picture, const RECT& area) {
     XImage& image = *x_->image;
-    const std::uint32_t* colours = x_->colours;
+    const int bytesPerPixel = image.bits_per_pixel / 8;
+    const int count = area.right - area.left;
     for (LONG y = area.top; y < area.bottom; ++y) {
-        const std::uint8_t* in = picture.indices + static_cast<std::ptrdiff_t>(y) * picture.width;
-        char* row = image.data + static_cast<std::ptrdiff_t>(y) * image.bytes_per_line;
-        if (image.bits_per_pixel == 32) {
-            auto* out = reinterpret_cast<std::uint32_t*>(row);
-            for (LONG i = area.left; i < area.right; ++i) {
-                out[i] = colours[in[i]];
-            }
-        } else if (image.bits_per_pixel == 16) {
-            auto* out = reinterpret_cast<std::uint16_t*>(row);
-            for (LONG i = area.left; i < area.right; ++i) {
-                out[i] = static_cast<std::uint16_t>(colours[in[i]]);
-            }
-        } else {
-            auto* out = reinterpret_cast<std::uint8_t*>(row);
-            for (LONG i = area.left; i < area.right; ++i) {
-                out[i] = static_cast<std::uint8_t>(colours[in[i]]);
-            }
-        }
+        const std::uint8_t* in =
+            picture.indices + static_cast<std::ptrdiff_t>(y) * picture.width + area.left;
+        char* out = image.data + static_cast<std::ptrdiff_t>(y) * image.bytes_per_line +
+                    static_cast<std::ptrdiff_t>(area.left) * bytesPerPixel;
+        ConvertIndices(x_->colours, in, count, out, bytesPerPixel);
     }
 }
 
