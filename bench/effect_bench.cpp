@@ -68,9 +68,9 @@ void Measure(benchmark::State& state, Step step) {
 
 // ---- Frames, at a scroll that moves on every iteration ----
 
-// One case per instruction-set path this processor runs: "Frame/avx512",
-// "Frame/avx2", "Frame/sse2" and "Frame/tables".
-void FrameOurs(benchmark::State& state, RenderPath path) {
+// One case per path this processor runs, named after it: "Frame/avx2",
+// "Frame/tables".
+void FrameOurs(benchmark::State& state, const RenderPath& path) {
     StartUpOurs();
     PrepareRenderer();
     ChooseRenderPath(path);
@@ -114,11 +114,10 @@ void Register(const char* name, void (*ours)(), void (*theirs)()) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (RenderPath path :
-         {RenderPath::Avx512, RenderPath::Avx2, RenderPath::Sse2, RenderPath::Tables}) {
-        if (RenderPathSupported(path)) {
-            benchmark::RegisterBenchmark((std::string("Frame/") + RenderPathName(path)).c_str(),
-                                         FrameOurs, path)
+    for (const RenderPath& path : RenderPaths()) {
+        if (path.runs()) {
+            benchmark::RegisterBenchmark((std::string("Frame/") + path.name).c_str(), FrameOurs,
+                                         path)
                 ->Unit(benchmark::kMillisecond);
         }
     }

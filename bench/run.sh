@@ -25,6 +25,8 @@ import json, statistics, sys
 
 with open(sys.argv[1]) as f:
     runs = json.load(f)["benchmarks"]
+# Each figure's sides in the order glorp-bench ran them: the frame's paths
+# come fastest first, as the renderer's table of paths lists them.
 times = {}
 for run in runs:
     if run.get("run_type") != "iteration" or run.get("error_occurred"):
@@ -34,7 +36,6 @@ for run in runs:
     times.setdefault(figure, {}).setdefault(side, []).append(run["cpu_time"] * scale)
 
 order = ["Frame", "StartUp", "Decode", "LightMap", "TexCoordMaps", "GradientTable", "ShadeTable"]
-sides = ["avx512", "avx2", "sse2", "tables", "ours"]
 print(f"{'figure':<18}{'ours min':>10}{'median':>10}{'baseline min':>14}{'median':>10}"
       f"{'faster':>9}")
 for figure in sorted(times, key=lambda f: (order + [f]).index(f)):
@@ -42,7 +43,7 @@ for figure in sorted(times, key=lambda f: (order + [f]).index(f)):
     if "baseline" not in measured:
         continue
     theirs = measured["baseline"]
-    for side in [s for s in sides if s in measured]:
+    for side in [s for s in measured if s != "baseline"]:
         ours = measured[side]
         name = figure if side == "ours" else f"{figure} ({side})"
         ratio = statistics.median(theirs) / statistics.median(ours)

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 // ---- Sizes ---------------------------------------------------------------
 
@@ -101,19 +102,26 @@ bool PrepareEffect(const std::uint8_t* block, std::size_t size);
 // The scroll row for a clock reading in milliseconds: one row every 10 ms.
 unsigned ScrollForTime(std::uint32_t milliseconds);
 
-// The renderer's inner loops, by the instruction set they run on. Every path
-// renders the same bytes for any tables. Tables looks up every table as it
-// stands; the others replace the two GradientTable lookups by arithmetic on
-// the palette's luminance and take the Tables path for any frame whose
-// GradientTable that arithmetic does not reproduce.
-enum class RenderPath { Tables, Sse2, Avx2, Avx512 };
+// The renderer's inner loops come in paths, one per instruction set. Every
+// path renders the same bytes for any tables. The tables path looks up every
+// table as it stands and runs on any processor; the others replace the two
+// GradientTable lookups by arithmetic on the palette's luminance and take the
+// tables path for any frame whose GradientTable that arithmetic does not
+// reproduce.
+struct PathRows;  // a path's row operations, known to the renderer alone
 
-// "tables", "sse2", "avx2" or "avx512": the names GLORP_RENDER_PATH takes.
-const char* RenderPathName(RenderPath path);
+struct RenderPath {
+    const char* name;  // what GLORP_RENDER_PATH takes: "avx2", "tables"
+    bool (*runs)();    // whether this processor (and its system) runs it
+    const PathRows* rows;
 
-// Whether this processor (and its system) runs the path. Avx512 needs the F,
-// BW, VBMI and VBMI2 extensions.
-bool RenderPathSupported(RenderPath path);
+    bool operator==(const RenderPath&) const = default;
+};
+
+// Every path this build has, fastest first, those this processor does not
+// run included; the last is the tables path.
+std::span<const RenderPath> RenderPaths();
+const RenderPath& TablesPath();
 
 // Binds the texture table for the renderer's lookup pass and chooses the
 // fastest path this processor runs, or the one GLORP_RENDER_PATH names when
@@ -126,13 +134,13 @@ bool RenderPathSupported(RenderPath path);
 void PrepareRenderer();
 
 // Chooses the path of the frames from now on. False, changing nothing, when
-// the processor does not run it.
-bool ChooseRenderPath(RenderPath path);
+// the processor does not run it or it is none of RenderPaths().
+bool ChooseRenderPath(const RenderPath& path);
 
-// The path the next frame takes: the chosen one, or Tables when the derived
-// luminance does not reproduce the GradientTable. Derives the tables first
-// when they are due, as a frame would.
-RenderPath ActiveRenderPath();
+// The path the next frame takes: the chosen one, or the tables path when the
+// derived luminance does not reproduce the GradientTable. Derives the tables
+// first when they are due, as a frame would.
+const RenderPath& ActiveRenderPath();
 
 // Renders one frame of 640x480 palette indices, rows 640 bytes apart, for
 // the given scroll row (0..479; a larger value counts modulo 480). Writes

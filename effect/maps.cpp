@@ -1,6 +1,5 @@
 // The light map and the two texture-coordinate maps. Both are computed from
 // constants alone, so every run produces the same bytes.
-#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -41,9 +40,11 @@ void FillGlow(std::uint8_t (&glow)[LitDistanceSquared]) {
 // ---- Texture-coordinate maps --------------------------------------------
 
 // The angle unit of the warp: the float one step below the float nearest to
-// pi / 4096. The maps depend on this exact value (and on truncation below):
-// a rounder pi / 4096 changes dozens of bytes.
-const float AngleUnit = std::bit_cast<float>(std::uint32_t{0x3A490FDA});
+// pi / 4096 (0x1.921FB6p-11), bits 0x3A490FDA. The maps depend on this exact
+// value (and on truncation below): a rounder pi / 4096 changes dozens of
+// bytes. A hexadecimal literal is exact, and needs no std::bit_cast, which
+// not every standard library has yet.
+constexpr float AngleUnit = 0x1.921FB4p-11f;
 
 double Angle(std::int32_t n) {
     return static_cast<double>(n) * static_cast<double>(AngleUnit);  // exact in double

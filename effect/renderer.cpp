@@ -18,7 +18,9 @@ namespace {
 // The texture that pass 1 samples, bound once by PrepareRenderer.
 const std::uint8_t* BoundTexture = nullptr;
 
-RenderPath Chosen = RenderPath::Tables;
+// The chosen path, a row of the table of paths; the tables path until the
+// renderer is prepared.
+const RenderPath* Chosen = nullptr;
 
 // The TableGeneration the derived tables were made from; they are due when
 // it moved on or when the renderer was prepared since.
@@ -51,20 +53,6 @@ const std::uint8_t* HeightRow(int y) {
     return HeightBuffer + EdgeRow(y) * FrameWidth;
 }
 
-const PathRows& RowsOf(RenderPath path) {
-    switch (path) {
-    case RenderPath::Avx512:
-        return Avx512Rows;
-    case RenderPath::Avx2:
-        return Avx2Rows;
-    case RenderPath::Sse2:
-        return Sse2Rows;
-    case RenderPath::Tables:
-        break;
-    }
-    return TablesRows;
-}
-
 void DeriveWhenDue() {
     if (DerivedDue || DerivedGeneration != TableGeneration) {
         DeriveTables();
@@ -88,25 +76,32 @@ void ShadeRow(const PathRows& path, int y, std::uint8_t* target) {
     path.shade(rows, target + y * FrameWidth);
 }
 
-constexpr RenderPath Fastest[] = {RenderPath::Avx512, RenderPath::Avx2, RenderPath::Sse2,
-                                  RenderPath::Tables};
-
 // The path GLORP_RENDER_PATH names when this processor runs it, otherwise
-// the fastest one it runs.
-RenderPath PathForProcessor() {
+// the fastest one it runs (the table lists the fastest first).
+const RenderPath& PathForProcessor() {
     if (const char* named = std::getenv("GLORP_RENDER_PATH")) {
-        for (RenderPath path : Fastest) {
-            if (std::strcmp(named, RenderPathName(path)) == 0 && RenderPathSupported(path)) {
+        for (const RenderPath& path : RenderPaths()) {
+            if (std::strcmp(named, path.name) == 0 && path.runs()) {
                 return path;
             }
         }
     }
-    for (RenderPath path : Fastest) {
-        if (RenderPathSupported(path)) {
+    for (const RenderPath& path : RenderPaths()) {
+        if (path.runs()) {
             return path;
         }
     }
-    return RenderPath::Tables;
+    return TablesPath();
+}
+
+// The row of the table that holds path, or null.
+const RenderPath* RowOf(const RenderPath& path) {
+    for (const RenderPath& row : RenderPaths()) {
+        if (row == path) {
+            return &row;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -115,61 +110,31 @@ unsigned ScrollForTime(std::uint32_t milliseconds) {
     return milliseconds / 10u % FrameHeight;
 }
 
-const char* RenderPathName(RenderPath path) {
-    switch (path) {
-    case RenderPath::Avx512:
-        return "avx512";
-    case RenderPath::Avx2:
-        return "avx2";
-    case RenderPath::Sse2:
-        return "sse2";
-    case RenderPath::Tables:
-        break;
-    }
-    return "tables";
-}
-
-bool RenderPathSupported(RenderPath path) {
-    __builtin_cpu_init();
-    switch (path) {
-    case RenderPath::Avx512:
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-               __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
-               __builtin_cpu_supports("popcnt");
-    case RenderPath::Avx2:
-        return __builtin_cpu_supports("avx2");
-    case RenderPath::Sse2:
-        return __builtin_cpu_supports("sse2");
-    case RenderPath::Tables:
-        break;
-    }
-    return true;
-}
-
 void PrepareRenderer() {
     BoundTexture = TextureTable;
-    Chosen = PathForProcessor();
+    Chosen = &PathForProcessor();
     DerivedDue = true;
 }
 
-bool ChooseRenderPath(RenderPath path) {
-    if (!RenderPathSupported(path)) {
+bool ChooseRenderPath(const RenderPath& path) {
+    const RenderPath* row = RowOf(path);
+    if (row == nullptr || !row->runs()) {
         return false;
     }
-    Chosen = path;
+    Chosen = row;
     return true;
 }
 
-RenderPath ActiveRenderPath() {
+const RenderPath& ActiveRenderPath() {
     DeriveWhenDue();
-    return Derived.luminanceHolds ? Chosen : RenderPath::Tables;
+    return Derived.luminanceHolds && Chosen != nullptr ? *Chosen : TablesPath();
 }
 
 void RenderFrameAtScroll(std::uint8_t* target, unsigned scroll) {
     // The doubled TexRowMap holds the 480 rows of any scroll contiguously;
     // a scroll out of range would read outside it, so it is folded back.
     const std::uint8_t* rows = TexRowMap + (FrameHeight - scroll % FrameHeight) * FrameWidth;
-    const PathRows& path = RowsOf(ActiveRenderPath());
+    const PathRows& path = *ActiveRenderPath().rows;
     for (int y = 0; y < FrameHeight + 2; ++y) {
         if (y < FrameHeight) {
             WarpRow(path, rows, y);

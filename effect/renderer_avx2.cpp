@@ -8,7 +8,7 @@
 // their vectors in registers and pass none by value.
 #include <immintrin.h>
 
-#include "effect/renderer_paths.h"
+#include "effect/renderer_lit.h"
 
 #define AVX2_CODE __attribute__((target("avx2,bmi")))
 #define AVX2_INLINE AVX2_CODE __attribute__((always_inline)) inline
@@ -104,3 +104,10 @@ AVX2_CODE void ShadeRow(const ShadeRows& rows, std::uint8_t* out) {
 }  // namespace
 
 const PathRows Avx2Rows = {WarpRow, ShadeRow};
+
+// Both extensions that AVX2_CODE is built for: a virtual machine may offer
+// AVX2 without BMI.
+bool Avx2Runs() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
+}

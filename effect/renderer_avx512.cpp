@@ -158,3 +158,11 @@ AVX512_CODE void ShadeRow(const ShadeRows& rows, std::uint8_t* out) {
 }  // namespace
 
 const PathRows Avx512Rows = {WarpRow, ShadeRow};
+
+// Every extension that AVX512_CODE is built for.
+bool Avx512Runs() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
+           __builtin_cpu_supports("popcnt");
+}

@@ -2,7 +2,7 @@
 // that light reaches, one lookup of light and one of shade each.
 #include <cstring>
 
-#include "effect/renderer_paths.h"
+#include "effect/renderer_lit.h"
 
 LitRow RowBeingLit;
 

@@ -3,11 +3,10 @@
 // each path's two row operations. Internal to the renderer.
 #pragma once
 
-#include <emmintrin.h>
-
 #include <cstdint>
 
 #include "effect/effect.h"
+#include "effect/render_path_targets.h"
 
 // A slope as the derived tables see it: the luminance rise d from the first
 // neighbour to the second, clamped to -32..32 and moved up by 32. Class c
@@ -51,58 +50,6 @@ void DeriveTables();
 // lit disc: flat areas and falling slopes keep their own colour.
 inline constexpr int LightWindowOrigin = 180 * LightMapSize + 180;
 
-// For a byte of a lit-pixel mask, the positions of its set bits in ascending
-// order and how many there are: lets a path list the lit pixels of a row
-// without a branch per pixel or per step.
-struct SetBits {
-    std::uint8_t positions[8];
-    std::uint8_t count;
-};
-
-inline constexpr auto SetBitsOfByte = [] {
-    struct Table {
-        SetBits of[256];
-    } table{};
-    for (int byte = 0; byte < 256; ++byte) {
-        for (int bit = 0; bit < 8; ++bit) {
-            if (byte >> bit & 1) {
-                table.of[byte].positions[table.of[byte].count++] = static_cast<std::uint8_t>(bit);
-            }
-        }
-    }
-    return table;
-}();
-
-// A row being lit by the SSE2 or AVX2 path: its shades (first those of unlit
-// pixels), its slope classes, and the positions of its lit pixels, whose
-// light is looked up after the vector pass.
-struct LitRow {
-    alignas(64) std::uint8_t shaded[FrameWidth];
-    alignas(64) std::uint8_t across[FrameWidth];
-    alignas(64) std::uint8_t down[FrameWidth];
-    // Room for a whole vector of positions beyond the last pixel.
-    alignas(16) std::uint16_t litAt[FrameWidth + 8];
-};
-
-extern LitRow RowBeingLit;
-
-// Appends the positions of mask's set bits (mask is a byte), counted from
-// first, to RowBeingLit.litAt; returns the new count. Plain SSE2, inlined
-// into every path that calls it.
-inline int ListLitPixels(unsigned mask, int first, int count) {
-    const SetBits& bits = SetBitsOfByte.of[mask];
-    const __m128i positions = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bits.positions));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(RowBeingLit.litAt + count),
-                     _mm_add_epi16(_mm_unpacklo_epi8(positions, _mm_setzero_si128()),
-                                   _mm_set1_epi16(static_cast<short>(first))));
-    return count + bits.count;
-}
-
-// Shades the count listed pixels of RowBeingLit, whose heights are given, and
-// copies the row out whole, so that the target is written once, front to
-// back.
-void FinishLitRow(const std::uint8_t* heights, int count, std::uint8_t* out);
-
 // What lighting screen row y reads.
 struct ShadeRows {
     const std::uint8_t* heights;  // HeightBuffer row y
@@ -125,7 +72,16 @@ struct PathRows {
     void (*shade)(const ShadeRows& rows, std::uint8_t* out);
 };
 
+// Each path's rows, and whether this processor runs them, defined in the
+// path's own file; the table of paths (render_paths.cpp) lists them.
 extern const PathRows TablesRows;
+#if GLORP_SSE2_PATH
 extern const PathRows Sse2Rows;
+bool Sse2Runs();
+#endif
+#if GLORP_AVX_PATHS
 extern const PathRows Avx2Rows;
+bool Avx2Runs();
 extern const PathRows Avx512Rows;
+bool Avx512Runs();
+#endif

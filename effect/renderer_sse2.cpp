@@ -5,7 +5,7 @@
 // few pixels light reaches are looked up one at a time.
 #include <emmintrin.h>
 
-#include "effect/renderer_paths.h"
+#include "effect/renderer_lit.h"
 
 namespace {
 
@@ -101,3 +101,14 @@ void ShadeRow(const ShadeRows& rows, std::uint8_t* out) {
 }  // namespace
 
 const PathRows Sse2Rows = {WarpRow, ShadeRow};
+
+// A WebAssembly module built with SIMD does not load where SIMD is missing,
+// so there the path runs wherever the module does.
+bool Sse2Runs() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("sse2");
+#else
+    return true;
+#endif
+}

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "effect/effect.h"
@@ -222,19 +224,14 @@ TEST(RenderPathChoice, GlorpRenderPathIsReadAtPreparation) {
     }
     BuildGradientTable();
     BuildShadeTable();
-    RenderPath fastest = RenderPath::Tables;
-    for (RenderPath path : {RenderPath::Sse2, RenderPath::Avx2, RenderPath::Avx512}) {
-        if (RenderPathSupported(path)) {
-            fastest = path;
-        }
-    }
-    for (RenderPath path :
-         {RenderPath::Tables, RenderPath::Sse2, RenderPath::Avx2, RenderPath::Avx512}) {
-        setenv("GLORP_RENDER_PATH", RenderPathName(path), 1);
+    const std::span<const RenderPath> paths = RenderPaths();
+    const RenderPath& fastest = *std::find_if(paths.begin(), paths.end(),
+                                              [](const RenderPath& path) { return path.runs(); });
+    for (const RenderPath& path : paths) {
+        setenv("GLORP_RENDER_PATH", path.name, 1);
         PrepareRenderer();
         unsetenv("GLORP_RENDER_PATH");
-        EXPECT_EQ(ActiveRenderPath(), RenderPathSupported(path) ? path : fastest)
-            << RenderPathName(path);
+        EXPECT_EQ(ActiveRenderPath(), path.runs() ? path : fastest) << path.name;
     }
     setenv("GLORP_RENDER_PATH", "mmx", 1);
     PrepareRenderer();
@@ -242,6 +239,27 @@ TEST(RenderPathChoice, GlorpRenderPathIsReadAtPreparation) {
     EXPECT_EQ(ActiveRenderPath(), fastest);
     PrepareRenderer();
     EXPECT_EQ(ActiveRenderPath(), fastest);
+}
+
+// GLORP_RENDER_PATH and the tools name paths, so each name is one path's;
+// the tables path, which every processor runs, comes last. A path that is no
+// row of the table has no rows a frame could take.
+TEST(RenderPathChoice, OnlyTheTablesRowsAreChosen) {
+    const std::span<const RenderPath> paths = RenderPaths();
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            EXPECT_STRNE(paths[i].name, paths[j].name);
+        }
+    }
+    EXPECT_STREQ(TablesPath().name, "tables");
+    EXPECT_EQ(&TablesPath(), &paths.back());
+    EXPECT_TRUE(TablesPath().runs());
+
+    PrepareRenderer();
+    const RenderPath before = ActiveRenderPath();
+    const RenderPath stranger = {"tables", [] { return true; }, nullptr};
+    EXPECT_FALSE(ChooseRenderPath(stranger));
+    EXPECT_EQ(ActiveRenderPath(), before);
 }
 
 }  // namespace

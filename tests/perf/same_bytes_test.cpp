@@ -18,8 +18,8 @@
 #include "effect/effect.h"
 
 // Test names and failures show the path by its name.
-void PrintTo(RenderPath path, std::ostream* out) {
-    *out << RenderPathName(path);
+void PrintTo(const RenderPath& path, std::ostream* out) {
+    *out << path.name;
 }
 
 namespace {
@@ -187,14 +187,14 @@ void ExpectSameFrames(baseline::Tables& reference, unsigned step = ScrollStep) {
 class EveryPathTest : public SameBytesTest, public ::testing::WithParamInterface<RenderPath> {
 protected:
     void SetUp() override {
-        if (!RenderPathSupported(GetParam())) {
-            GTEST_SKIP() << "skipped the " << RenderPathName(GetParam())
+        if (!GetParam().runs()) {
+            GTEST_SKIP() << "skipped the " << GetParam().name
                          << " path: this processor does not run it";
         }
     }
 
     // Binds the tables as they stand now and takes the path under test.
-    static void Prepare(RenderPath expected) {
+    static void Prepare(const RenderPath& expected) {
         PrepareRenderer();
         ASSERT_TRUE(ChooseRenderPath(GetParam()));
         ASSERT_EQ(ActiveRenderPath(), expected);
@@ -252,16 +252,14 @@ TEST_P(EveryPathTest, AnAlteredGradientTableTakesTheTablesPath) {
         BuildColourTables(Pictures()[0], *reference);
         alteration.alter(GradientTable);
         alteration.alter(reference->gradient);
-        Prepare(RenderPath::Tables);
+        Prepare(TablesPath());
         ExpectSameFrames(*reference, std::max(ScrollStep, 16u));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, EveryPathTest,
-                         ::testing::Values(RenderPath::Avx512, RenderPath::Avx2, RenderPath::Sse2,
-                                           RenderPath::Tables),
+INSTANTIATE_TEST_SUITE_P(Paths, EveryPathTest, ::testing::ValuesIn(RenderPaths()),
                          [](const ::testing::TestParamInfo<RenderPath>& info) {
-                             return std::string(RenderPathName(info.param));
+                             return std::string(info.param.name);
                          });
 
 }  // namespace
