@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "effect/effect.h"
 #include "tools/frames/image_files.h"
 
 extern char** environ;
@@ -365,6 +366,19 @@ TEST_F(FramesTest, HelpPrintsUsageAndWritesNothing) {
     EXPECT_NE(outcome.out.find("--out FILE"), std::string::npos);
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(Listing(), before);
+}
+
+// Scripts enumerate the renderer's paths through the program: one line per
+// row of the table, in its order, saying whether this processor runs it.
+TEST_F(FramesTest, ListRenderPathsGivesTheTableOfPaths) {
+    std::string expected;
+    for (const RenderPath& path : RenderPaths()) {
+        expected += std::string(path.name) + (path.runs() ? " yes\n" : " no\n");
+    }
+    Outcome outcome = Frames({"--list-render-paths"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, expected);
+    EXPECT_EQ(outcome.err, "");
 }
 
 TEST_F(FramesTest, PipeIsWrittenInPlaceNotReplaced) {

@@ -10,10 +10,11 @@
 - In a 640x480 virtual desktop the saver runs: the inner 636x476 rectangle of
   the screen equals, through the picture's palette, one of the 480 frames that
   glorp-frames renders, the animation moves on, and a key press ends the run
-  with exit code 0. This runs once on each of the renderer's vector paths
-  that the processor has (GLORP_RENDER_PATH), so the AVX code of the Windows
-  build runs here, where a misaligned vector on the stack would end it; the
-  paths this processor lacks are named as skipped.
+  with exit code 0. This runs once on each of the renderer's paths that the
+  processor runs (GLORP_RENDER_PATH), as 'glorp-frames --list-render-paths'
+  lists them, so the AVX code of the Windows build runs here, where a
+  misaligned vector on the stack would end it; the paths this processor does
+  not run are named as skipped.
 
 One Wine prefix and one Xvfb serve the whole run; every process started here
 is ended by its id at the end, and the Wine server with 'wineserver -k'.
@@ -259,31 +260,21 @@ class Run:
         self.finish()
 
 
-# The renderer's vector paths and the processor flags each needs, as Linux
-# names them in /proc/cpuinfo.
-RENDER_PATHS = (("avx512", ("avx512f", "avx512bw", "avx512vbmi", "avx512_vbmi2", "popcnt")),
-                ("avx2", ("avx2",)),
-                ("sse2", ("sse2",)))
-
-
-def processor_flags():
-    with open("/proc/cpuinfo") as cpuinfo:
-        for line in cpuinfo:
-            if line.startswith("flags"):
-                return set(line.split(":", 1)[1].split())
-    return set()
-
-
-def render_paths():
-    """The paths this processor runs; the others are reported as skipped."""
-    flags = processor_flags()
+def render_paths(frames_tool):
+    """The renderer's paths that this processor runs, as the native build's
+    table lists them (glorp.scr is built from the same table for the same
+    processor family); the others are reported as skipped."""
+    listing = subprocess.run([frames_tool, "--list-render-paths"], stdin=subprocess.DEVNULL,
+                             capture_output=True, text=True, check=False, timeout=60)
+    if listing.returncode != 0 or not listing.stdout.strip():
+        raise RuntimeError(f"{frames_tool} --list-render-paths failed: {listing.stderr.strip()}")
     runnable = []
-    for name, needs in RENDER_PATHS:
-        missing = [flag for flag in needs if flag not in flags]
-        if missing:
-            print(f"skipped the {name} path: this processor lacks {', '.join(missing)}")
-        else:
+    for line in listing.stdout.splitlines():
+        name, runs = line.split()
+        if runs == "yes":
             runnable.append(name)
+        else:
+            print(f"skipped the {name} path: this processor does not run it")
     return runnable
 
 
@@ -337,7 +328,7 @@ def main():
                   run.ends_at_once_for_configuration_and_preview),
                  (run.reports_a_display_mode_it_cannot_set.__name__,
                   run.reports_a_display_mode_it_cannot_set)]
-        for render_path in render_paths():
+        for render_path in render_paths(options.frames_tool):
             cases.append((f"shows_the_frames_and_ends_on_a_key[{render_path}]",
                           lambda render_path=render_path:
                           run.shows_the_frames_and_ends_on_a_key(render_path)))

@@ -28,6 +28,10 @@ const char FrameUsage[] =
     "                  FILE must hold one frame number field, %d or %0Nd\n"
     "                  (N from 1 to 9), as in frame-%03d.png; %% stands for %\n"
     "  --help          show this text\n"
+    "  --list-render-paths\n"
+    "                  list the renderer's paths, fastest first, one a line: its\n"
+    "                  name, then yes when this processor runs it, else no; the\n"
+    "                  variable GLORP_RENDER_PATH=NAME renders with that path\n"
     "--scroll and --time cannot be used together.\n";
 
 namespace {
@@ -254,6 +258,9 @@ ParseOutcome ParseFrameOptions(int argc, const char* const* argv, FrameOptions& 
         std::string_view argument = argv[i];
         if (argument == "--help") {
             return ParseOutcome::Help;
+        }
+        if (argument == "--list-render-paths") {
+            return ParseOutcome::ListRenderPaths;
         }
         if (std::find(ValueOptions.begin(), ValueOptions.end(), argument) == ValueOptions.end()) {
             error = (argument.starts_with("-") ? "unknown option " : "unexpected argument ") +

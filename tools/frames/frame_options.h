@@ -34,7 +34,7 @@ inline constexpr std::uint32_t ShortestGifStep = 20;
 // GIF delays are 16-bit counts of centiseconds.
 inline constexpr unsigned MaxGifDelay = 65535;
 
-enum class ParseOutcome { Run, Help, Error };
+enum class ParseOutcome { Run, Help, ListRenderPaths, Error };
 
 // Parses the arguments after the program name. On Error, error holds a
 // one-line reason.

@@ -33,6 +33,20 @@ int PrintUsage() {
     return 0;
 }
 
+// One line per path of the renderer, "avx2 yes": for scripts that render or
+// run with each path this processor has.
+int PrintRenderPaths() {
+    for (const RenderPath& path : RenderPaths()) {
+        if (std::printf("%s %s\n", path.name, path.runs() ? "yes" : "no") < 0) {
+            break;
+        }
+    }
+    if (std::ferror(stdout) || std::fflush(stdout) != 0) {
+        return Fail(std::string("cannot print the render paths: ") + std::strerror(errno));
+    }
+    return 0;
+}
+
 bool LoadEmbeddedPicture(std::vector<std::uint8_t>& block, std::string& error) {
     for (std::size_t i = 0; i < LinkedResourceCount; ++i) {
         const LinkedResource& resource = LinkedResources[i];
@@ -165,6 +179,8 @@ int main(int argc, char** argv) {
     switch (ParseFrameOptions(argc - 1, argv + 1, options, error)) {
     case ParseOutcome::Help:
         return PrintUsage();
+    case ParseOutcome::ListRenderPaths:
+        return PrintRenderPaths();
     case ParseOutcome::Error:
         return Fail(error);
     case ParseOutcome::Run:
