@@ -34,3 +34,12 @@ TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-u
                lintian xscreensaver groff-base
                xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
                sway xwayland grim wtype libegl-mesa0 libgl1-mesa-dri)
+# What building the page needs: Debian's Emscripten (with clang, node and
+# acorn).
+WEB_PACKAGES=(cmake make emscripten)
+# What the page's tests need on top: the browser that puppeteer-core drives,
+# and ImageMagick to read screenshots. Node comes with Emscripten; its
+# package manager npm is a package of its own in Debian (scripts/web.sh
+# installs it when no npm is at hand, as with node's own builds, which bring
+# one).
+WEB_TEST_PACKAGES=(chromium imagemagick)

@@ -2,7 +2,8 @@
 # Builds everything and runs every test: the native build with its unit,
 # program, X11 and Wine tests, the unit tests and one X11 run of glorp again
 # under AddressSanitizer and UndefinedBehaviorSanitizer, the MinGW-w64 cross
-# build of glorp.scr, and the packages: the Debian package and the Windows zip.
+# build of glorp.scr, the packages: the Debian package and the Windows zip, and
+# the page (scripts/web.sh --tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
@@ -34,3 +35,5 @@ echo "== Tests =="
 ctest --test-dir build --output-on-failure -j"$jobs"
 echo "== Unit tests and glorp on X11 under AddressSanitizer and UndefinedBehaviorSanitizer =="
 ctest --test-dir build-asan --output-on-failure -j"$jobs" -L "unit|x11"
+echo "== The page: WebAssembly build, under node and in headless chromium =="
+bash scripts/web.sh --tests
