@@ -2,7 +2,8 @@
 # Builds everything and runs every test: the native build with its unit,
 # program, X11 and Wine tests, the unit tests and one X11 run of glorp again
 # under AddressSanitizer and UndefinedBehaviorSanitizer, the MinGW-w64 cross
-# build of glorp.scr, the packages: the Debian package and the Windows zip, and
+# build of glorp.scr, the program built without X11 and without Wayland
+# (compiled only), the packages: the Debian package and the Windows zip, and
 # the page (scripts/web.sh --tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,6 +22,13 @@ echo "== Native build =="
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DGLORP_TESTS=ON -DGLORP_BENCH=ON \
       -DGLORP_WINDOWS_SCR="$PWD/build-windows/glorp.scr" >/dev/null
 cmake --build build -j"$jobs"
+
+echo "== Builds without X11 and without Wayland (compile only) =="
+for desktop in x11 wayland; do
+    cmake -S . -B "build-no-$desktop" -DCMAKE_BUILD_TYPE=Release -DGLORP_TESTS=OFF \
+          -DGLORP_BENCH=OFF "-DGLORP_${desktop^^}=OFF" >/dev/null
+    cmake --build "build-no-$desktop" -j"$jobs" --target glorp
+done
 
 echo "== Sanitizer build =="
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DGLORP_SANITIZE=ON -DGLORP_TESTS=ON >/dev/null

@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "platform/sdl/video_driver.h"
-#include "platform/sdl/x11_desktop.h"
+#include "platform/sdl/desktop.h"
 
 namespace platform::sdl {
 

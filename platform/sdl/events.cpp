@@ -1,7 +1,7 @@
 #include "platform/sdl/events.h"
 
+#include "platform/sdl/desktop.h"
 #include "platform/sdl/display_loss.h"
-#include "platform/sdl/foreign_window.h"
 #include "platform/sdl/keys.h"
 
 namespace platform::sdl {

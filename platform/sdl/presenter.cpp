@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/sdl/desktop.h"
 #include "platform/sdl/renderer_presenter.h"
 #include "platform/sdl/surface_presenter.h"
 #include "platform/sdl/video_driver.h"
-#include "platform/sdl/x11_presenter.h"
 
 namespace platform::sdl {
 
@@ -32,7 +32,7 @@ std::unique_ptr<Presenter> StartPresenter(SDL_Window* window, int width, int hei
         return renderer->Start(width, height) ? std::move(renderer) : nullptr;
     }
     if (ServerMayScale()) {
-        std::unique_ptr<Presenter> server = X11Presenter::Open(window);
+        std::unique_ptr<Presenter> server = DesktopPresenter(window);
         if (server != nullptr && server->Start(width, height)) {
             return server;
         }

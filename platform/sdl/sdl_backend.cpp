@@ -4,8 +4,10 @@
 // SDL is started on first need, so that a program that ends before it shows
 // anything never opens the display. The work is done by parts, one job
 // each: the driver choice (video_driver), the monitors (monitors), the
-// devices and windows (devices), the input (events) and the handed-over
-// window (foreign_window); this file hands each call to its part.
+// devices and windows (devices), each device's picture (screen, through a
+// presenter), the input (events), the pace of frames (refresh_clock), and
+// what differs between X11 and Wayland, the handed-over window among it
+// (desktop); this file hands each call to its part.
 #include <SDL.h>
 
 #include <cerrno>
@@ -15,13 +17,12 @@
 #include <vector>
 
 #include "platform/core/backend.h"
+#include "platform/sdl/desktop.h"
 #include "platform/sdl/devices.h"
 #include "platform/sdl/events.h"
-#include "platform/sdl/foreign_window.h"
 #include "platform/sdl/monitors.h"
 #include "platform/sdl/refresh_clock.h"
 #include "platform/sdl/video_driver.h"
-#include "platform/sdl/x11_refusal.h"
 
 namespace platform::sdl {
 
@@ -144,7 +145,7 @@ public:
             (type & MB_ICONERROR) != 0 ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
         // Showing the box shows the pointer over every window, the handed-over
         // one too, which its owner may have destroyed already.
-        XErrorTrap trap(devices_.foreign());
+        ForeignWindowTrap trap(devices_.foreign());
         SDL_ShowSimpleMessageBox(kind, caption, text, devices_.WindowOf(owner));
         return IDOK;
     }
@@ -166,7 +167,7 @@ private:
         if (!StartVideo(handedOver)) {
             return false;
         }
-        if (char reason[200]; X11Refusal(handedOver, reason, sizeof reason)) {
+        if (char reason[200]; DesktopRefusal(handedOver, reason, sizeof reason)) {
             return Refuse("%s", reason);
         }
         SDL_ShowCursor(cursorVisible_ ? SDL_ENABLE : SDL_DISABLE);
@@ -181,7 +182,7 @@ private:
     }
 
     bool TakeHandedOver(unsigned long id) {
-        SDL_Window* window = AdoptForeignWindow(id);
+        SDL_Window* window = AdoptHandedOver(id);
         if (window == nullptr) {
             return Refuse("cannot draw in window 0x%lx: %s", id, SDL_GetError());
         }

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/sdl/foreign_window.h"
+#include "platform/sdl/desktop.h"
 #include "platform/sdl/geometry.h"
 
 namespace platform::sdl {
@@ -17,7 +17,7 @@ void SurfacePresenter::Guarded(Work work) {
         work();
         return;
     }
-    XErrorTrap trap(window_);
+    ForeignWindowTrap trap(window_);
     work();
     if (trap.WindowGone()) {
         gone_ = true;

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/sdl/display_loss.h"
+#include "platform/sdl/desktop.h"
 #include "platform/sdl/foreign_window.h"
 
 namespace platform::sdl {
@@ -26,8 +26,8 @@ bool ChooseHandedOver(const char* handed, std::optional<unsigned long>& handedOv
     if (!handedOver) {
         return Refuse("XSCREENSAVER_WINDOW=\"%s\" is not a window id", handed);
     }
-    if (!WindowExists(*handedOver)) {
-        return Refuse("XSCREENSAVER_WINDOW=%s names no window on the display", handed);
+    if (const char* problem = HandedOverProblem(*handedOver)) {
+        return Refuse("XSCREENSAVER_WINDOW=%s %s", handed, problem);
     }
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
     return true;
@@ -42,11 +42,13 @@ void SetHints() {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
 }
 
-// On X11 frames are drawn straight into the windows' frame buffers, which
-// reach the X server as shared memory: an OpenGL texture in between would
-// only add work, and windows of other programs may not take OpenGL at all.
-// SDL's Wayland driver has no frame buffer of its own to offer (with this
-// hint a window gets none), so there pictures go through a renderer.
+// Where our own scaler draws into SDL's frame buffer of a window (on X11
+// when the server cannot scale the picture, or when GLORP_X11_PRESENT=scaler
+// asks for it), that buffer is SDL's image of the window in shared memory:
+// an OpenGL texture in between would only add work, and windows of other
+// programs may not take OpenGL at all. SDL's Wayland driver has no frame
+// buffer of its own to offer (with this hint a window would get none), and
+// there pictures go through a renderer anyway.
 void ChooseFrameBuffers() {
     if (!OnWayland()) {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -89,8 +91,15 @@ bool StartVideo(std::optional<unsigned long>& handedOver) {
     if (!driverChosen && x11 == nullptr && wayland == nullptr) {
         return Refuse("no display to show on: neither DISPLAY nor WAYLAND_DISPLAY is set");
     }
+    // A desktop left out of the build is not shown on.
+    const bool onX11 = x11 != nullptr && GLORP_WITH_X11;
+    const bool onWayland = wayland != nullptr && GLORP_WITH_WAYLAND;
+    if (!driverChosen && !onX11 && !onWayland) {
+        return Refuse("no display to show on: glorp was built without %s",
+                      x11 != nullptr ? "X11" : "Wayland");
+    }
     if (!driverChosen) {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, DriversFor(x11 != nullptr, wayland != nullptr));
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, DriversFor(onX11, onWayland));
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return Refuse("cannot open the display (DISPLAY=%s, WAYLAND_DISPLAY=%s): %s",

@@ -1,4 +1,4 @@
-#include "platform/sdl/x11_presenter.h"
+#include "platform/sdl/x11/x11_presenter.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -16,9 +16,9 @@
 #include "platform/sdl/colour_table.h"
 #include "platform/sdl/geometry.h"
 #include "platform/sdl/nearest_step.h"
-#include "platform/sdl/x11_error_hook.h"
+#include "platform/sdl/x11/x11_errors.h"
 
-namespace platform::sdl {
+namespace platform::sdl::x11 {
 
 struct X11Presenter::State {
     SDL_Window* sdlWindow = nullptr;
@@ -95,7 +95,7 @@ X11Presenter::State::~State() {
         // Errors that the window's disappearance causes meanwhile still come
         // here.
         XCloseDisplay(display);
-        UnhookErrors(display);
+        ReleaseErrors(display, this);
     }
     if (shm.shmaddr != nullptr) {
         shmdt(shm.shmaddr);
@@ -105,7 +105,7 @@ X11Presenter::State::~State() {
 bool X11Presenter::State::Prepare() {
     int event = 0;
     int error = 0;
-    if (!HookErrors(
+    if (!CatchErrors(
             display,
             [](void* owner, const XErrorReport& report) {
                 static_cast<State*>(owner)->NoteError(report);
@@ -447,4 +447,4 @@ void X11Presenter::Convert(const ShownPicture& picture, const RECT& area) {
     }
 }
 
-}  // namespace platform::sdl
+}  // namespace platform::sdl::x11

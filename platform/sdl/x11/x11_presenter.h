@@ -17,7 +17,7 @@
 
 #include "platform/sdl/presenter.h"
 
-namespace platform::sdl {
+namespace platform::sdl::x11 {
 
 class X11Presenter final : public Presenter {
 public:
@@ -48,4 +48,4 @@ private:
     std::unique_ptr<State> x_;
 };
 
-}  // namespace platform::sdl
+}  // namespace platform::sdl::x11

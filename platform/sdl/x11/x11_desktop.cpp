@@ -1,12 +1,11 @@
-#include "platform/sdl/x11_desktop.h"
+#include "platform/sdl/x11/x11_desktop.h"
 
-#include <SDL.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-#include "platform/sdl/video_driver.h"
+#include "platform/sdl/x11/x11_errors.h"
 
-namespace platform::sdl {
+namespace platform::sdl::x11 {
 
 namespace {
 
@@ -31,7 +30,7 @@ namespace {
 
 // The EWMH test: the root names a window that names itself. A window manager
 // that has gone leaves the root naming a window that no longer exists, which
-// the error handler below swallows.
+// the caller's ignored errors swallow.
 bool WindowManagerRuns(::Display* display) {
     const ::Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
     const ::Window named = WindowProperty(display, DefaultRootWindow(display), check);
@@ -61,37 +60,25 @@ bool Announces(::Display* display, const char* name) {
     return found;
 }
 
-int IgnoreError(::Display*, ::XErrorEvent*) {
-    return 0;
-}
-
-WindowPlacement AskServer() {
-    if (!OnX11()) {
+WindowPlacement PlacementBy(::Display* display) {
+    const IgnoredErrors ignored(display);
+    if (!WindowManagerRuns(display)) {
         return WindowPlacement::AsMade;
     }
-    ::Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) {
-        return WindowPlacement::AsMade;
-    }
-    XSync(display, False);
-    const auto previous = XSetErrorHandler(IgnoreError);
-    WindowPlacement placement = WindowPlacement::AsMade;
-    if (WindowManagerRuns(display)) {
-        placement = Announces(display, "_NET_WM_FULLSCREEN_MONITORS")
-                        ? WindowPlacement::ByWindowManager
-                        : WindowPlacement::Ourselves;
-    }
-    XSync(display, False);
-    XSetErrorHandler(previous);
-    XCloseDisplay(display);
-    return placement;
+    return Announces(display, "_NET_WM_FULLSCREEN_MONITORS") ? WindowPlacement::ByWindowManager
+                                                             : WindowPlacement::Ourselves;
 }
 
 }  // namespace
 
-WindowPlacement PlacementOnThisDesktop() {
-    static const WindowPlacement placement = AskServer();
+WindowPlacement AskPlacement() {
+    ::Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        return WindowPlacement::AsMade;
+    }
+    const WindowPlacement placement = PlacementBy(display);
+    XCloseDisplay(display);
     return placement;
 }
 
-}  // namespace platform::sdl
+}  // namespace platform::sdl::x11

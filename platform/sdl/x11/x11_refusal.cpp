@@ -1,4 +1,4 @@
-#include "platform/sdl/x11_refusal.h"
+#include "platform/sdl/x11/x11_refusal.h"
 
 #include <SDL.h>
 #include <X11/Xlib.h>
@@ -6,15 +6,11 @@
 
 #include <cstdio>
 
-#include "platform/sdl/video_driver.h"
+#include "platform/sdl/x11/x11_errors.h"
 
-namespace platform::sdl {
+namespace platform::sdl::x11 {
 
 namespace {
-
-int IgnoreError(::Display*, XErrorEvent*) {
-    return 0;
-}
 
 const char* ClassName(int visualClass) {
     switch (visualClass) {
@@ -37,10 +33,7 @@ bool HasChannels(const Visual& visual) {
 
 }  // namespace
 
-bool X11Refusal(const std::optional<unsigned long>& handedOver, char* reason, std::size_t size) {
-    if (!OnX11()) {
-        return false;
-    }
+bool Refusal(const std::optional<unsigned long>& handedOver, char* reason, std::size_t size) {
     ::Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         return false;
@@ -49,11 +42,12 @@ bool X11Refusal(const std::optional<unsigned long>& handedOver, char* reason, st
     if (handedOver) {
         // The window may be gone already; what happens then is decided when
         // SDL takes it.
-        XErrorHandler previous = XSetErrorHandler(IgnoreError);
         XWindowAttributes attributes;
-        const Status found = XGetWindowAttributes(display, *handedOver, &attributes);
-        XSync(display, False);
-        XSetErrorHandler(previous);
+        Status found = 0;
+        {
+            const IgnoredErrors ignored(display);
+            found = XGetWindowAttributes(display, *handedOver, &attributes);
+        }
         if (found != 0 && attributes.c_class == InputOnly) {
             std::snprintf(reason, size, "cannot draw in window 0x%lx: it is an InputOnly window",
                           *handedOver);
@@ -84,4 +78,4 @@ bool X11Refusal(const std::optional<unsigned long>& handedOver, char* reason, st
     return refused;
 }
 
-}  // namespace platform::sdl
+}  // namespace platform::sdl::x11
