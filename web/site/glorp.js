@@ -9,7 +9,7 @@ const simdProbe = new Uint8Array([
   0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 8, 1, 6, 0, 65, 0, 253, 15,
   11,
 ]);
-const moduleFile = WebAssembly.validate(simdProbe) ? "glorp-simd.js" : "glorp-scalar.js";
+const moduleName = WebAssembly.validate(simdProbe) ? "glorp-simd" : "glorp-scalar";
 
 const canvas = document.getElementById("screen");
 const context = canvas.getContext("2d", { alpha: false });
@@ -255,7 +255,14 @@ function listen() {
 async function main() {
   listen();
   const asked = new URLSearchParams(location.search).get("picture");
-  const loading = import(`./${moduleFile}`).then((module) => module.default());
+  // The module's code and its wasm are fetched side by side.
+  const wasm = fetch(`${moduleName}.wasm`).then((response) => {
+    if (!response.ok) throw new Error(`cannot load ${moduleName}.wasm: HTTP ${response.status}`);
+    return response.arrayBuffer();
+  });
+  const loading = import(`./${moduleName}.js`).then(async (module) =>
+    module.default({ wasmBinary: await wasm }),
+  );
   // The module says how many bytes of a picture it looks at; the built-in
   // picture is fetched meanwhile, so at most a byte more than it.
   const builtInLoad = fetch("picture.rix").then((response) => {
@@ -275,6 +282,11 @@ async function main() {
   }
   if (askedLoad) await showPicture(asked, () => askedLoad);
   setState("preview");
+  // The first frame at once, at the canvas's size as it stands; the observer
+  // lays it out again only when the size it reports differs.
+  const box = canvas.getBoundingClientRect();
+  layOut(devicePixels(undefined, box.width), devicePixels(undefined, box.height));
+  drawFrame();
   watchSize();
 }
 
