@@ -7,7 +7,7 @@
 //   cmake --build build --target glorp-bench
 //   node bench/web.mjs [build-dir] [site-dir]
 //
-// Each figure is taken five times; the table gives the fastest and the median.
+// Each figure is taken nine times; the table gives the fastest and the median.
 import { execFileSync, spawn } from "node:child_process";
 import { readdirSync, readFileSync } from "node:fs";
 import { createServer } from "node:net";
@@ -18,7 +18,7 @@ const build = resolve(process.argv[2] ?? "build");
 process.env.SITE = resolve(process.argv[3] ?? "build-web/site");
 const { launchChromium, serveSite, site } = await import("../web/tests/support.mjs");
 
-const Runs = 5;
+const Runs = 9;
 const FramesPerRun = 200;
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -62,6 +62,43 @@ async function browserFrames(page, module) {
       return { times, path: effect.UTF8ToString(effect._GlorpRenderPath()) };
     },
     `${module}.js`, Runs, FramesPerRun,
+  );
+}
+
+// Milliseconds a frame takes on screen at 1920x1080 on the SIMD module:
+// rendered, scaled into the fitted rectangle and put on a canvas, as the
+// page does each frame.
+async function screenFrames(page) {
+  return page.evaluate(
+    async (runs, frames) => {
+      const { default: factory } = await import("./glorp-simd.js");
+      const effect = await factory();
+      const picture = new Uint8Array(await (await fetch("picture.rix")).arrayBuffer());
+      effect.HEAPU8.set(picture, effect._GlorpPictureSpace());
+      effect._GlorpUsePicture(picture.length);
+      const canvas = document.createElement("canvas");
+      canvas.width = 1920;
+      canvas.height = 1080;
+      const context = canvas.getContext("2d", { alpha: false });
+      effect._GlorpLayOut(1920, 1080);
+      const width = effect._GlorpFitWidth();
+      const height = effect._GlorpFitHeight();
+      const pixels = new Uint8ClampedArray(effect.HEAPU8.buffer, effect._GlorpScaledPixels(),
+                                           width * height * 4);
+      const image = new ImageData(pixels, width, height);
+      const times = [];
+      for (let run = 0; run < runs; ++run) {
+        const start = performance.now();
+        for (let frame = 0; frame < frames; ++frame) {
+          effect._GlorpRender(frame % effect._GlorpFrameHeight());
+          effect._GlorpDrawScaled();
+          context.putImageData(image, effect._GlorpFitX(), effect._GlorpFitY());
+        }
+        times.push((performance.now() - start) / frames);
+      }
+      return times;
+    },
+    Runs, FramesPerRun / 4,
   );
 }
 
@@ -122,6 +159,7 @@ try {
   await page.goto(server.url);
   const simd = await browserFrames(page, "glorp-simd");
   const scalar = await browserFrames(page, "glorp-scalar");
+  const screen = await screenFrames(page);
   const native = nativeFrames();
   const first = await firstFrames(chromium.browser, python.url);
   const size = siteSize();
@@ -133,6 +171,7 @@ try {
   console.log(`  native sse2 path           ${figure(native.sse2)}`);
   console.log(`  native tables path         ${figure(native.tables)}`);
   console.log(`  SIMD module / native sse2  ${(median(simd.times) / median(native.sse2)).toFixed(2)}x`);
+  console.log(`A frame on screen at 1920x1080 (SIMD module, scaled, put on a canvas), ms: ${figure(screen)}`);
   console.log(`First frame after navigation, ms: ${figure(first, 0)}`);
   console.log(`Site: ${size.raw} bytes, ${size.gzipped} gzipped (${(size.gzipped / 1024).toFixed(1)} KB)`);
 } finally {

@@ -146,6 +146,7 @@ describe("the screen", () => {
     { width: 1920, height: 1080, ratio: 1 },
     { width: 960, height: 540, ratio: 2 },
     { width: 683, height: 768, ratio: 1.25 },
+    { width: 300, height: 500, ratio: 1 },
   ];
   for (const size of sizes) {
     test(`${size.width}x${size.height} at a device-pixel ratio of ${size.ratio}`, async () => {
@@ -178,6 +179,28 @@ test("the frames follow the clock, one scroll row every 10 ms", async () => {
     return (Math.floor(now / 10) % 480 - shown + 480) % 480;
   });
   assert.ok(lag <= 10, `the frame shown is ${lag} rows behind the clock`);
+  await page.close();
+});
+
+test("a hidden tab draws nothing, and draws again once shown", async () => {
+  const { page } = await openPage();
+  await page.evaluate(() => {
+    window.draws = 0;
+    const put = CanvasRenderingContext2D.prototype.putImageData;
+    CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+      window.draws += 1;
+      return put.apply(this, args);
+    };
+  });
+  const other = await chromium.browser.newPage();
+  await other.bringToFront();
+  await page.waitForFunction(() => document.hidden);
+  const drawn = await page.evaluate(() => window.draws);
+  await new Promise((wait) => setTimeout(wait, 300));
+  assert.equal(await page.evaluate(() => window.draws), drawn, "a hidden tab drew frames");
+  await page.bringToFront();
+  await page.waitForFunction((before) => window.draws > before, {}, drawn);
+  await other.close();
   await page.close();
 });
 
