@@ -26,8 +26,9 @@ let firstPosition = null; // where the pointer was when the run began
 
 // ---- Pictures --------------------------------------------------------------
 
-// The first `limit` bytes of a response and its whole length: one byte more
-// than a picture tells a longer file from a whole one.
+// The first `limit` bytes of a response and its length, counted no further:
+// the module looks one byte past a whole picture, which tells a longer file
+// from a whole one.
 async function readResponse(response, limit) {
   const bytes = new Uint8Array(limit);
   const reader = response.body.getReader();
@@ -47,7 +48,8 @@ async function readResponse(response, limit) {
   return { bytes: bytes.subarray(0, held), size: total };
 }
 
-async function fetchPicture(url, limit) {
+// A picture asked for by address: its response, or why there is none.
+async function requestPicture(url) {
   let response;
   try {
     response = await fetch(new URL(url, location.href));
@@ -57,7 +59,7 @@ async function fetchPicture(url, limit) {
   if (!response.ok) {
     throw new Error(`cannot use '${url}': HTTP ${response.status} ${response.statusText}`.trim());
   }
-  return readResponse(response, limit);
+  return response;
 }
 
 // Null when the module took the picture; otherwise why it did not.
@@ -263,16 +265,16 @@ async function main() {
   const loading = import(`./${moduleName}.js`).then(async (module) =>
     module.default({ wasmBinary: await wasm }),
   );
-  // The module says how many bytes of a picture it looks at; the built-in
-  // picture is fetched meanwhile, so at most a byte more than it.
   const builtInLoad = fetch("picture.rix").then((response) => {
     if (!response.ok) throw new Error(`cannot load the built-in picture: HTTP ${response.status}`);
     return response.arrayBuffer();
   });
+  const askedResponse = asked ? requestPicture(asked) : null;
+  askedResponse?.catch(() => {});
   effect = await loading;
+  // A picture asked for is read only as far as the module looks at one.
   const limit = effect._GlorpPictureSpaceBytes();
-  const askedLoad = asked ? fetchPicture(asked, limit) : null;
-  askedLoad?.catch(() => {});
+  const askedLoad = askedResponse?.then((response) => readResponse(response, limit));
   const builtInBytes = new Uint8Array(await builtInLoad);
   builtIn = { bytes: builtInBytes.subarray(0, limit), size: builtInBytes.length };
   const problem = usePicture(builtIn);
