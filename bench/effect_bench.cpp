@@ -10,8 +10,8 @@
 #include <iterator>
 #include <vector>
 
-#include "bench/baseline_effect.h"
 #include "effect/effect.h"
+#include "tests/support/baseline_effect.h"
 
 namespace {
 

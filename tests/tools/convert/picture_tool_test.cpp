@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/convert/test_images.h"
+#include "tests/tools/convert/test_images.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "bench/baseline_effect.h"
+#include "tests/support/baseline_effect.h"
 
 #include <algorithm>
 #include <bit>

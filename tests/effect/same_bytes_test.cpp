@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/baseline_effect.h"
 #include "effect/effect.h"
+#include "tests/support/baseline_effect.h"
 
 // Test names and failures show the path by its name.
 void PrintTo(const RenderPath& path, std::ostream* out) {

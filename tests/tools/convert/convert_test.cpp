@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "effect/effect.h"
-#include "tests/convert/test_images.h"
+#include "tests/tools/convert/test_images.h"
 #include "tools/convert/convert_image.h"
 #include "tools/convert/picture_file.h"
 #include "tools/convert/sampled_region.h"

@@ -1,4 +1,4 @@
-#include "tests/convert/test_images.h"
+#include "tests/tools/convert/test_images.h"
 
 #include <Magick++.h>
 
