@@ -23,7 +23,6 @@ Every process started here is ended by its id at the end.
 
 import argparse
 import os
-import pwd
 import re
 import shutil
 import signal
@@ -35,7 +34,8 @@ import zipfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from screen_harness import (  # noqa: E402
     HEIGHT, WIDTH, CaseFailure, ReferenceFrames, XServer, check, read_palette,
-    reference_frames_command, run_case, save_ppm, screen_indices, stop_process, wait_until)
+    reference_frames_command, run_case, save_ppm, screen_indices, stop_process,
+    unprivileged_user, wait_until)
 
 # Where XScreenSaver, man and dpkg look for a package's files, with their modes.
 PACKAGE_FILES = {
@@ -246,13 +246,6 @@ def lintian(run_):
 
 
 # ---- XScreenSaver ------------------------------------------------------------
-
-def unprivileged_user():
-    """The user to run the daemon as: XScreenSaver launches no screen saver as root."""
-    if os.geteuid() != 0:
-        return None
-    return pwd.getpwnam("nobody")
-
 
 def processes_running(program):
     """The ids of the processes whose executable is program."""

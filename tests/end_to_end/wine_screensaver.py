@@ -24,7 +24,6 @@ import argparse
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -33,7 +32,8 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from screen_harness import (  # noqa: E402
     HEIGHT, SCROLL_ROWS, WIDTH, CaseFailure, ReferenceFrames, XServer, check, read_palette,
-    reference_frames_command, save_ppm, screen_indices, stop_process, wait_for_exit, wait_until)
+    reference_frames_command, run_case, save_ppm, screen_indices, stop_process, wait_for_exit,
+    wait_until)
 
 # The X server's screen, larger than the saver's mode so that a mode it cannot
 # switch to is a real failure.
@@ -131,15 +131,34 @@ def message_box_calls(log_path):
 
 
 class Run:
-    """The cases. Each leaves nothing of the program running when it ends."""
+    """The cases. Each leaves nothing of the program running when it ends; finish()
+    ends the Wine server, the X server and the reference frames' renderer too."""
 
-    def __init__(self, options, xserver, wine, frames, palette):
+    def __init__(self, options):
         self.options = options
-        self.xserver = xserver
-        self.wine = wine
-        self.frames = frames
-        self.palette = palette
+        self.temporary = tempfile.mkdtemp(prefix="glorp-wine-")
+        self.xserver = self.wine = self.frames_job = None
+        self.frames = self.palette = None
         self.program = None
+
+    def set_up(self):
+        """One Wine prefix, one Xvfb and the reference frames for every case."""
+        started = time.monotonic()
+        options = self.options
+        self.xserver = XServer((SCREEN_WIDTH, SCREEN_HEIGHT),
+                               os.path.join(options.work, "xvfb.log"))
+        frames_path = os.path.join(self.temporary, "frames.raw")
+        self.frames_job = render_reference_frames(options, frames_path)
+        self.wine = Wine(os.path.join(self.temporary, "prefix"), self.xserver.display,
+                         options.work)
+        self.wine.boot()
+        if self.frames_job.wait() != 0:
+            raise RuntimeError("glorp-frames could not render the reference frames")
+        self.frames = ReferenceFrames(frames_path)
+        self.palette = {colour: index
+                        for index, colour in enumerate(read_palette(options.picture))}
+        print(f"set-up: {time.monotonic() - started:.1f} s (prefix, Xvfb "
+              f"{self.xserver.display}, {SCROLL_ROWS} reference frames)")
 
     def start(self, name, arguments, extra_env=None):
         log_path = os.path.join(self.options.work, name + ".log")
@@ -163,11 +182,20 @@ class Run:
                 return code
         raise CaseFailure(f"the program did not end within {EXIT_SECONDS} s of pressing {key}")
 
-    def finish(self):
+    def end_program(self):
         """Ends whatever a case left running, by id and through the Wine server."""
         stop_process(self.program)
         self.program = None
         self.wine.restart()
+
+    def finish(self):
+        stop_process(self.program)
+        stop_process(self.frames_job)
+        if self.wine is not None:
+            self.wine.restart()
+        if self.xserver is not None:
+            self.xserver.stop()
+        shutil.rmtree(self.temporary, ignore_errors=True)
 
     def ends_at_once_for_configuration_and_preview(self):
         for arguments in (["/c"], ["/P", "1234"], ["-c:99"]):
@@ -178,7 +206,7 @@ class Run:
             check(code == 1, f"'{shown}' ended with exit code {code}, not 1")
             for call in ("user32.CreateWindowExA", "ddraw.DirectDrawCreateEx"):
                 check(not traced_calls(log_path, call), f"'{shown}' called {call}")
-        self.finish()
+        self.end_program()
 
     def reports_a_display_mode_it_cannot_set(self):
         before = self.xserver.screen_state()
@@ -207,7 +235,7 @@ class Run:
         check(not self.xserver.windows_named(CAPTION), "a window of the program is left")
         check(self.xserver.screen_state() == before,
               f"the screen changed from {before} to {self.xserver.screen_state()}")
-        self.finish()
+        self.end_program()
 
     def shows_the_frames_and_ends_on_a_key(self, render_path):
         self.wine.use_virtual_desktop(f"{WIDTH}x{HEIGHT}")
@@ -257,7 +285,7 @@ class Run:
         check(windows, f"no window titled '{CAPTION}'")
         code = self.press_until_exit(windows[0], "space")
         check(code == 0, f"the program ended with exit code {code}, not 0")
-        self.finish()
+        self.end_program()
 
 
 def render_paths(frames_tool):
@@ -284,8 +312,42 @@ def render_reference_frames(options, path):
         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
 
 
+def screensaver(run):
+    """Every case on one prefix and one X server; a failing case ends its program and
+    the others still run."""
+    try:
+        run.set_up()
+        paths = render_paths(run.options.frames_tool)
+    except RuntimeError as error:
+        raise CaseFailure(f"set-up failed: {error}")
+    cases = [(run.ends_at_once_for_configuration_and_preview.__name__,
+              run.ends_at_once_for_configuration_and_preview),
+             (run.reports_a_display_mode_it_cannot_set.__name__,
+              run.reports_a_display_mode_it_cannot_set)]
+    for render_path in paths:
+        cases.append((f"shows_the_frames_and_ends_on_a_key[{render_path}]",
+                      lambda render_path=render_path:
+                      run.shows_the_frames_and_ends_on_a_key(render_path)))
+    failures = []
+    for name, case in cases:
+        case_started = time.monotonic()
+        try:
+            case()
+            result = "ok"
+        except CaseFailure as failure:
+            result = f"FAILED: {failure}"
+            failures.append(name)
+            run.end_program()
+        print(f"{name}: {result} ({time.monotonic() - case_started:.1f} s)")
+    check(not failures, f"failed: {', '.join(failures)}")
+
+
+CASES = {"screensaver": screensaver}
+
+
 def parse_options():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--case", default="screensaver", choices=sorted(CASES))
     parser.add_argument("--scr", required=True, help="glorp.scr to run")
     parser.add_argument("--frames-tool", required=True, help="glorp-frames")
     parser.add_argument("--picture", required=True, help="the picture embedded in glorp.scr")
@@ -300,63 +362,7 @@ def main():
               file=sys.stderr)
         return 2
     options.scr = os.path.abspath(options.scr)
-    # Logs and screenshots of an earlier run would only mislead.
-    shutil.rmtree(options.work, ignore_errors=True)
-    os.makedirs(options.work)
-    # A timeout or an interrupt still runs the clean-up below.
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
-
-    started = time.monotonic()
-    temporary = tempfile.mkdtemp(prefix="glorp-wine-")
-    xserver = wine = frames_job = None
-    failures = []
-    try:
-        xserver = XServer((SCREEN_WIDTH, SCREEN_HEIGHT), os.path.join(options.work, "xvfb.log"))
-        frames_path = os.path.join(temporary, "frames.raw")
-        frames_job = render_reference_frames(options, frames_path)
-        wine = Wine(os.path.join(temporary, "prefix"), xserver.display, options.work)
-        wine.boot()
-        if frames_job.wait() != 0:
-            raise RuntimeError("glorp-frames could not render the reference frames")
-        frames = ReferenceFrames(frames_path)
-        palette = {colour: index for index, colour in enumerate(read_palette(options.picture))}
-        print(f"set-up: {time.monotonic() - started:.1f} s (prefix, Xvfb {xserver.display}, "
-              f"{SCROLL_ROWS} reference frames)")
-
-        run = Run(options, xserver, wine, frames, palette)
-        cases = [(run.ends_at_once_for_configuration_and_preview.__name__,
-                  run.ends_at_once_for_configuration_and_preview),
-                 (run.reports_a_display_mode_it_cannot_set.__name__,
-                  run.reports_a_display_mode_it_cannot_set)]
-        for render_path in render_paths(options.frames_tool):
-            cases.append((f"shows_the_frames_and_ends_on_a_key[{render_path}]",
-                          lambda render_path=render_path:
-                          run.shows_the_frames_and_ends_on_a_key(render_path)))
-        for name, case in cases:
-            case_started = time.monotonic()
-            try:
-                case()
-                result = "ok"
-            except CaseFailure as failure:
-                result = f"FAILED: {failure}"
-                failures.append(name)
-                run.finish()
-            print(f"{name}: {result} ({time.monotonic() - case_started:.1f} s)")
-    except (CaseFailure, RuntimeError) as error:
-        print(f"set-up failed: {error}", file=sys.stderr)
-        return 1
-    finally:
-        stop_process(frames_job)
-        if wine is not None:
-            wine.restart()
-        if xserver is not None:
-            xserver.stop()
-        shutil.rmtree(temporary, ignore_errors=True)
-    print(f"total: {time.monotonic() - started:.1f} s")
-    if failures:
-        print(f"failed: {', '.join(failures)}; logs in {options.work}", file=sys.stderr)
-        return 1
-    return 0
+    return run_case(CASES, options, Run)
 
 
 if __name__ == "__main__":

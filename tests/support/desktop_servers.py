@@ -8,12 +8,11 @@ is ended by its process id.
 
 import json
 import os
-import pwd
 import shutil
 import subprocess
 import tempfile
 
-from screen_harness import XServer, parse_ppm, stop_process, wait_until
+from screen_harness import XServer, parse_ppm, stop_process, unprivileged_user, wait_until
 
 # Seconds a server gets to start and to take a layout; the machine may be busy.
 START_SECONDS = 60
@@ -114,14 +113,6 @@ def modeline(width, height):
 
 # ---- sway on its headless backend -------------------------------------------------------------
 
-def unprivileged_user():
-    """(uid, gid) that sway and its clients run as: sway refuses root."""
-    if os.geteuid() != 0:
-        return os.getuid(), os.getgid()
-    nobody = pwd.getpwnam("nobody")
-    return nobody.pw_uid, nobody.pw_gid
-
-
 class Sway:
     """sway with its outputs on the headless backend, drawn by the pixman renderer, and no
     input devices. It and every client started through it run as an unprivileged user with
@@ -129,7 +120,9 @@ class Sway:
 
     def __init__(self, work, monitors, xwayland=False):
         self.work = work
-        self.uid, self.gid = unprivileged_user()
+        user = unprivileged_user()
+        self.uid, self.gid = ((os.getuid(), os.getgid()) if user is None
+                              else (user.pw_uid, user.pw_gid))
         # Files the user reads: the clone that runs the tests may be closed to it.
         self.shared = tempfile.mkdtemp(prefix="glorp-sway-files-")
         os.chmod(self.shared, 0o755)

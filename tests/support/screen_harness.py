@@ -6,6 +6,7 @@ Standard library only; the drivers import it from this folder.
 
 import hashlib
 import os
+import pwd
 import re
 import shutil
 import signal
@@ -61,6 +62,15 @@ def run_case(cases, options, make_run):
         run.finish()
     print(f"{options.case}: {outcome} ({time.monotonic() - started:.1f} s)")
     return result
+
+
+def unprivileged_user():
+    """The account for programs that refuse to run as root or to start anything as root
+    (sway, XScreenSaver's daemon): 'nobody' when the tests run as root, else None, the
+    tests' own user."""
+    if os.geteuid() != 0:
+        return None
+    return pwd.getpwnam("nobody")
 
 
 def wait_until(predicate, seconds, interval=0.1):
