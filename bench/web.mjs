@@ -102,6 +102,102 @@ async function screenFrames(page) {
   );
 }
 
+// The same on screen through WebGL 2 instead of the module's scaler, kept
+// here to weigh the two: the frame's indices and the palette as textures,
+// and a shader that fetches for each screen pixel the frame pixel under its
+// centre by integer arithmetic. Each frame is waited for by reading a pixel
+// back (gl.finish does not wait in Chromium).
+async function webglFrames(page) {
+  return page.evaluate(
+    async (runs, frames) => {
+      const { default: factory } = await import("./glorp-simd.js");
+      const effect = await factory();
+      const picture = new Uint8Array(await (await fetch("picture.rix")).arrayBuffer());
+      effect.HEAPU8.set(picture, effect._GlorpPictureSpace());
+      effect._GlorpUsePicture(picture.length);
+      const width = effect._GlorpFrameWidth();
+      const height = effect._GlorpFrameHeight();
+      const canvas = document.createElement("canvas");
+      canvas.width = 1920;
+      canvas.height = 1080;
+      const gl = canvas.getContext("webgl2", { antialias: false, alpha: false });
+      if (!gl) return null;
+      effect._GlorpLayOut(1920, 1080);
+      const fit = [effect._GlorpFitX(), 1080 - effect._GlorpFitY() - effect._GlorpFitHeight(),
+                   effect._GlorpFitWidth(), effect._GlorpFitHeight()];
+      const shader = (type, text) => {
+        const made = gl.createShader(type);
+        gl.shaderSource(made, text);
+        gl.compileShader(made);
+        return made;
+      };
+      const program = gl.createProgram();
+      gl.attachShader(program, shader(gl.VERTEX_SHADER, `#version 300 es
+        void main() {
+          vec2 corner = vec2(gl_VertexID & 1, gl_VertexID >> 1) * 4.0 - 1.0;
+          gl_Position = vec4(corner, 0.0, 1.0);
+        }`));
+      gl.attachShader(program, shader(gl.FRAGMENT_SHADER, `#version 300 es
+        precision highp float;
+        precision highp usampler2D;
+        uniform usampler2D frame;
+        uniform sampler2D palette;
+        uniform ivec4 fit;
+        out vec4 colour;
+        void main() {
+          ivec2 at = ivec2(gl_FragCoord.xy) - fit.xy;
+          int column = (2 * at.x + 1) * ${width} / (2 * fit.z);
+          int row = (2 * (fit.w - 1 - at.y) + 1) * ${height} / (2 * fit.w);
+          uint index = texelFetch(frame, ivec2(column, row), 0).r;
+          colour = texelFetch(palette, ivec2(int(index), 0), 0);
+        }`));
+      gl.linkProgram(program);
+      gl.useProgram(program);
+      const texture = (unit, format, type, w, h, data) => {
+        gl.activeTexture(gl.TEXTURE0 + unit);
+        gl.bindTexture(gl.TEXTURE_2D, gl.createTexture());
+        gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.NEAREST);
+        gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.NEAREST);
+        gl.texImage2D(gl.TEXTURE_2D, 0, format, w, h, 0, format === gl.R8UI ? gl.RED_INTEGER : gl.RGB,
+                      type, data);
+      };
+      gl.pixelStorei(gl.UNPACK_ALIGNMENT, 1);
+      const palette = effect.HEAPU8.subarray(effect._GlorpPalette(), effect._GlorpPalette() + 768);
+      texture(1, gl.RGB8, gl.UNSIGNED_BYTE, 256, 1, palette);
+      texture(0, gl.R8UI, gl.UNSIGNED_BYTE, width, height, null);
+      gl.uniform1i(gl.getUniformLocation(program, "frame"), 0);
+      gl.uniform1i(gl.getUniformLocation(program, "palette"), 1);
+      gl.uniform4iv(gl.getUniformLocation(program, "fit"), fit);
+      gl.viewport(0, 0, 1920, 1080);
+      gl.enable(gl.SCISSOR_TEST);
+      gl.scissor(...fit);
+      const pixel = new Uint8Array(4);
+      const times = [];
+      for (let run = 0; run < runs; ++run) {
+        const start = performance.now();
+        for (let count = 0; count < frames; ++count) {
+          effect._GlorpRender(count % height);
+          const indices = effect.HEAPU8.subarray(effect._GlorpFrame(), effect._GlorpFrame() + width * height);
+          gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, width, height, gl.RED_INTEGER, gl.UNSIGNED_BYTE, indices);
+          gl.drawArrays(gl.TRIANGLES, 0, 3);
+          gl.readPixels(fit[0], fit[1], 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
+        }
+        times.push((performance.now() - start) / frames);
+      }
+      return times;
+    },
+    Runs, FramesPerRun / 4,
+  );
+}
+
+async function webglRenderer(page) {
+  return page.evaluate(() => {
+    const gl = document.createElement("canvas").getContext("webgl2");
+    const info = gl.getExtension("WEBGL_debug_renderer_info");
+    return info ? gl.getParameter(info.UNMASKED_RENDERER_WEBGL) : gl.getParameter(gl.RENDERER);
+  });
+}
+
 // Milliseconds from navigation to the first frame on the canvas, at
 // 1920x1080, each load in a fresh context so that nothing comes from a cache.
 async function firstFrames(browser, url) {
@@ -160,6 +256,7 @@ try {
   const simd = await browserFrames(page, "glorp-simd");
   const scalar = await browserFrames(page, "glorp-scalar");
   const screen = await screenFrames(page);
+  const webgl = await webglFrames(page);
   const native = nativeFrames();
   const first = await firstFrames(chromium.browser, python.url);
   const size = siteSize();
@@ -172,6 +269,8 @@ try {
   console.log(`  native tables path         ${figure(native.tables)}`);
   console.log(`  SIMD module / native sse2  ${(median(simd.times) / median(native.sse2)).toFixed(2)}x`);
   console.log(`A frame on screen at 1920x1080 (SIMD module, scaled, put on a canvas), ms: ${figure(screen)}`);
+  console.log(webgl ? `The same through WebGL 2 (${await webglRenderer(page)}), ms: ${figure(webgl)}`
+                    : "The same through WebGL 2: no WebGL 2 here");
   console.log(`First frame after navigation, ms: ${figure(first, 0)}`);
   console.log(`Site: ${size.raw} bytes, ${size.gzipped} gzipped (${(size.gzipped / 1024).toFixed(1)} KB)`);
 } finally {
