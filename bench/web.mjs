@@ -41,16 +41,27 @@ function nativeFrames() {
   return times;
 }
 
-// Milliseconds a frame takes on a module in the page's browser: batches of
-// frames over every scroll row, the module loaded as the page loads it.
-async function browserFrames(page, module) {
-  return page.evaluate(
-    async (file, runs, frames) => {
+// Gives the page a way to load a module as the page does and prepare it
+// with the built-in picture.
+async function addPreparedEffect(page) {
+  await page.evaluate(() => {
+    window.preparedEffect = async (file) => {
       const { default: factory } = await import(`./${file}`);
       const effect = await factory();
       const picture = new Uint8Array(await (await fetch("picture.rix")).arrayBuffer());
       effect.HEAPU8.set(picture, effect._GlorpPictureSpace());
       effect._GlorpUsePicture(picture.length);
+      return effect;
+    };
+  });
+}
+
+// Milliseconds a frame takes on a module in the page's browser: batches of
+// frames over every scroll row, the module loaded as the page loads it.
+async function browserFrames(page, module) {
+  return page.evaluate(
+    async (file, runs, frames) => {
+      const effect = await window.preparedEffect(file);
       const rows = effect._GlorpFrameHeight();
       effect._GlorpRender(0);
       const times = [];
@@ -71,11 +82,7 @@ async function browserFrames(page, module) {
 async function screenFrames(page) {
   return page.evaluate(
     async (runs, frames) => {
-      const { default: factory } = await import("./glorp-simd.js");
-      const effect = await factory();
-      const picture = new Uint8Array(await (await fetch("picture.rix")).arrayBuffer());
-      effect.HEAPU8.set(picture, effect._GlorpPictureSpace());
-      effect._GlorpUsePicture(picture.length);
+      const effect = await window.preparedEffect("glorp-simd.js");
       const canvas = document.createElement("canvas");
       canvas.width = 1920;
       canvas.height = 1080;
@@ -110,11 +117,7 @@ async function screenFrames(page) {
 async function webglFrames(page) {
   return page.evaluate(
     async (runs, frames) => {
-      const { default: factory } = await import("./glorp-simd.js");
-      const effect = await factory();
-      const picture = new Uint8Array(await (await fetch("picture.rix")).arrayBuffer());
-      effect.HEAPU8.set(picture, effect._GlorpPictureSpace());
-      effect._GlorpUsePicture(picture.length);
+      const effect = await window.preparedEffect("glorp-simd.js");
       const width = effect._GlorpFrameWidth();
       const height = effect._GlorpFrameHeight();
       const canvas = document.createElement("canvas");
@@ -253,6 +256,7 @@ const chromium = await launchChromium();
 try {
   const page = await chromium.browser.newPage();
   await page.goto(server.url);
+  await addPreparedEffect(page);
   const simd = await browserFrames(page, "glorp-simd");
   const scalar = await browserFrames(page, "glorp-scalar");
   const screen = await screenFrames(page);
