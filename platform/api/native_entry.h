@@ -1,13 +1,14 @@
-// What the native process entry needs from the program it starts. A Windows
-// program has no such options; natively, `--picture FILE` shows another
-// picture, and the program turns the file into its picture resource.
+// How a native program's own main() starts the program written for Windows.
+// A Windows program's runtime hands WinMain the command line after the
+// program name; natively the program's main() takes its own options off
+// and hands the rest over here.
 #pragma once
 
 #include <string>
+#include <vector>
 
-// Defined by the program: makes the file at path the picture that the
-// program then finds among its resources (OverrideLinkedResource). Returns
-// false with a one-line reason when the file cannot be used; the program
-// then shows its own picture. Programs that define none get a version that
-// refuses every file.
-bool UsePictureFile(const char* path, std::string& error);
+// Joins the arguments by single spaces into a writable command line, as a
+// Windows runtime would (empty arguments included), calls WinMain with the
+// program's module handle and SW_SHOWDEFAULT, and returns its result, which
+// becomes the exit status.
+int EnterWinMain(const std::vector<std::string>& arguments);

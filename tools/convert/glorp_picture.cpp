@@ -1,17 +1,25 @@
 // glorp-picture: converts an image into a picture for glorp, and optionally
 // writes one frame of the animation with it.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "convert/conversion_limits.h"
+#include "convert/convert_image.h"
+#include "convert/image_input.h"
+#include "convert/private_folder.h"
 #include "effect/effect.h"
-#include "tools/convert/convert_image.h"
-#include "tools/convert/picture_file.h"
 #include "tools/convert/picture_options.h"
-#include "tools/frames/image_files.h"
 #include "tools/frames/failure.h"
+#include "tools/frames/image_files.h"
 #include "tools/frames/staged_file.h"
 #include "tools/frames/temporary_files.h"
 
@@ -26,7 +34,7 @@ bool WritePicture(StagedFile& out, const std::vector<std::uint8_t>& picture, std
         return false;
     }
     if (std::fwrite(picture.data(), 1, picture.size(), out.File()) != picture.size()) {
-        error = "cannot write '" + out.Destination() + "'";
+        error = "cannot write '" + out.Destination() + "': " + std::strerror(errno);
         return false;
     }
     return out.Close(error);
@@ -47,10 +55,59 @@ bool WritePreview(StagedFile& out, const std::vector<std::uint8_t>& picture, std
     return out.Close(error);
 }
 
+// Naming one file twice would have the conversion overwrite its own input
+// or one output the other; checked before anything is read or written.
+bool NamesDistinctFiles(const PictureToolOptions& options, std::string& error) {
+    const std::pair<const std::string*, const std::string*> pairs[] = {
+        {&options.in, &options.out},
+        {&options.in, &options.preview},
+        {&options.out, &options.preview},
+    };
+    for (const auto& [first, second] : pairs) {
+        if (!second->empty() && SameFile(*first, *second)) {
+            error = "'" + *first + "' and '" + *second + "' are the same file";
+            return false;
+        }
+    }
+    return true;
+}
+
+// The image library's temporary files go into a folder of this run's own,
+// removed at the end and on the signals that end the run.
+char libraryFolder[4096];
+
+void RemoveLibraryFiles() {
+    RemoveLibraryTemporaryFiles();
+    rmdir(libraryFolder);
+}
+
+class LibraryFolder {
+public:
+    bool Make(std::string& error) {
+        const std::string folder = MakePrivateFolder(error);
+        if (folder.empty() || folder.size() >= sizeof libraryFolder) {
+            return false;
+        }
+        SignalsHeldOff held;
+        std::memcpy(libraryFolder, folder.c_str(), folder.size() + 1);
+        setenv("MAGICK_TEMPORARY_PATH", libraryFolder, 1);
+        AlsoRemoveOnSignals(RemoveLibraryFiles);
+        return true;
+    }
+    ~LibraryFolder() {
+        if (libraryFolder[0] != '\0') {
+            std::error_code failed;
+            std::filesystem::remove_all(libraryFolder, failed);
+        }
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    LimitConversionProcess();
     RemoveTemporaryFilesOnSignals();
+    LibraryFolder folder;
     PictureToolOptions options;
     std::string error;
     switch (ParsePictureToolOptions(argc - 1, argv + 1, options, error)) {
@@ -62,8 +119,15 @@ int main(int argc, char** argv) {
     case PictureToolParse::Run:
         break;
     }
+    if (!NamesDistinctFiles(options, error) || !WritableAsFile(options.out, error) ||
+        (!options.preview.empty() && !WritableAsFile(options.preview, error))) {
+        return Fail(error);
+    }
+    if (!folder.Make(error)) {
+        return Fail(error);
+    }
     std::vector<std::uint8_t> image;
-    if (!ReadFileBytes(options.in, image, error)) {
+    if (!ReadImageFile(options.in, image, error)) {
         return Fail("cannot read '" + options.in + "': " + error);
     }
     std::vector<std::uint8_t> picture;

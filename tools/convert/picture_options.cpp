@@ -15,7 +15,11 @@ const char PictureToolUsage[] =
     "  --smooth RADIUS     smooths the relief: the brightness is blurred over about\n"
     "                      RADIUS picture pixels (default 1.5; 0 keeps every edge)\n"
     "  --preview FILE.png  also writes one frame of the animation\n"
-    "  --help              shows this text\n";
+    "  --help              shows this text\n"
+    "  --                  ends the options: what follows are files\n"
+    "\n"
+    "Images of more than 40 million pixels, or 20000 on a side, are refused\n"
+    "before they are decoded.\n";
 
 namespace {
 
@@ -33,13 +37,18 @@ PictureToolParse ParsePictureToolOptions(int argc, const char* const* argv,
                                          PictureToolOptions& options, std::string& error) {
     std::string* positional[] = {&options.in, &options.out};
     int positionals = 0;
+    bool optionsEnded = false;
     for (int i = 0; i < argc; ++i) {
         const std::string_view argument = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (argument == "--help" || argument == "-h") {
+        // After "--" every argument is a file, whatever it starts with.
+        const bool option = !optionsEnded && argument.starts_with("-") && argument.size() > 1;
+        if (option && argument == "--") {
+            optionsEnded = true;
+        } else if (option && (argument == "--help" || argument == "-h")) {
             return PictureToolParse::Help;
-        }
-        if (argument == "--fit" || argument == "--smooth" || argument == "--preview") {
+        } else if (option &&
+                   (argument == "--fit" || argument == "--smooth" || argument == "--preview")) {
             if (!hasValue) {
                 error = std::string(argument) + " needs a value";
                 return PictureToolParse::Error;
@@ -60,7 +69,7 @@ PictureToolParse ParsePictureToolOptions(int argc, const char* const* argv,
             } else if (argument == "--preview") {
                 options.preview = value;
             }
-        } else if (argument.starts_with("-") && argument.size() > 1) {
+        } else if (option) {
             error = "unknown option '" + std::string(argument) + "' (see --help)";
             return PictureToolParse::Error;
         } else if (positionals < 2) {
@@ -72,10 +81,6 @@ PictureToolParse ParsePictureToolOptions(int argc, const char* const* argv,
     }
     if (positionals < 2) {
         error = "needs an input image and an output picture (see --help)";
-        return PictureToolParse::Error;
-    }
-    if (options.preview.empty() == false && options.preview == options.out) {
-        error = "the preview and the picture cannot be the same file";
         return PictureToolParse::Error;
     }
     return PictureToolParse::Run;

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tools/convert/convert_image.h"
+#include "convert/convert_image.h"
 
 struct PictureToolOptions {
     std::string in;

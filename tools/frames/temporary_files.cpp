@@ -18,6 +18,7 @@ namespace {
 constexpr int CleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 ListedTemporaryFile* listed = nullptr;
+void (*alsoRemove)() = nullptr;
 
 sigset_t CleanupSignalSet() {
     sigset_t set;
@@ -31,6 +32,9 @@ sigset_t CleanupSignalSet() {
 void RemoveListedAndEnd(int signal) {
     for (ListedTemporaryFile* file = listed; file != nullptr; file = file->next) {
         unlink(file->path);
+    }
+    if (alsoRemove != nullptr) {
+        alsoRemove();
     }
     // End by the same signal: back to its default action, let it through
     // (a handler runs with it blocked) and raise it again.
@@ -60,6 +64,10 @@ void RemoveTemporaryFilesOnSignals() {
         cleanup.sa_mask = CleanupSignalSet();
         sigaction(signal, &cleanup, nullptr);
     }
+}
+
+void AlsoRemoveOnSignals(void (*remove)()) {
+    alsoRemove = remove;
 }
 
 SignalsHeldOff::SignalsHeldOff() {

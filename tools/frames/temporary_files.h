@@ -10,6 +10,10 @@
 // under nohup) stays ignored.
 void RemoveTemporaryFilesOnSignals();
 
+// Has the signal handler also call remove, which must be safe in a signal
+// handler: for files that a library makes and keeps a list of itself.
+void AlsoRemoveOnSignals(void (*remove)());
+
 // Holds the three signals off while in scope, so that a file is never
 // created, renamed or removed without the list knowing.
 class SignalsHeldOff {

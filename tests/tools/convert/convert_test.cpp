@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "effect/effect.h"
+#include "convert/convert_image.h"
+#include "convert/image_input.h"
+#include "convert/sampled_region.h"
 #include "tests/tools/convert/test_images.h"
-#include "tools/convert/convert_image.h"
-#include "tools/convert/picture_file.h"
-#include "tools/convert/sampled_region.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ protected:
         Bytes file;
         Bytes picture;
         std::string error;
-        EXPECT_TRUE(ReadFileBytes(path, file, error)) << error;
+        EXPECT_TRUE(ReadImageFile(path, file, error)) << error;
         EXPECT_TRUE(ConvertImage(file, options, picture, error)) << name << ": " << error;
         return picture;
     }
@@ -264,30 +264,6 @@ TEST_F(Conversion, SmoothingFlattensTheRelief) {
     }
     EXPECT_GT(roughness[0], roughness[1]);
     EXPECT_GT(roughness[1], roughness[2]);
-}
-
-// glorp --picture takes a picture as it is, checks it, or converts an image.
-TEST_F(Conversion, APictureFileIsTakenAsItIsAndAnImageConverted) {
-    const Bytes converted = Convert("noise.png", 64, 64, PhotoLikeNoise);
-    const std::string rix = (work_ / "noise.rix").string();
-    const std::string cut = (work_ / "cut.rix").string();
-    std::ofstream(rix, std::ios::binary)
-        .write(reinterpret_cast<const char*>(converted.data()),
-               static_cast<std::streamsize>(converted.size()));
-    std::ofstream(cut, std::ios::binary)
-        .write(reinterpret_cast<const char*>(converted.data()), 1000);
-
-    Bytes picture;
-    std::string error;
-    ASSERT_TRUE(LoadPictureOrImage(rix, picture, error)) << error;
-    EXPECT_EQ(picture, converted);
-    ASSERT_TRUE(LoadPictureOrImage((work_ / "noise.png").string(), picture, error)) << error;
-    EXPECT_EQ(picture, converted);
-    EXPECT_FALSE(LoadPictureOrImage(cut, picture, error));
-    EXPECT_EQ(error, "picture '" + cut + "' is cut short (a 256x256 picture has 66314 bytes)");
-    EXPECT_FALSE(LoadPictureOrImage((work_ / "none.png").string(), picture, error));
-    EXPECT_EQ(error,
-              "cannot use '" + (work_ / "none.png").string() + "': No such file or directory");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // glorp-picture run as a user runs it: a conversion with a preview, and bad
 // input that ends with one line on stderr, exit status 2 and no file left.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <Magick++.h>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -102,6 +104,7 @@ TEST_P(PictureToolBadInput, SaysWhyInOneLineAndLeavesNoFile) {
         std::ofstream(In("cut.png"), std::ios::binary) << head;
     }
     converttest::WriteImage(In("small.png"), 15, 40, [](int, int) { return Rgb{9, 9, 9}; });
+    mkfifo(In("fifo").c_str(), 0600);
 
     std::vector<std::string> arguments;
     for (const std::string& argument : GetParam().arguments) {
@@ -118,20 +121,89 @@ TEST_P(PictureToolBadInput, SaysWhyInOneLineAndLeavesNoFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PictureToolBadInput,
-    ::testing::Values(BadInput{"MissingInput", {"in/missing.png", "out/a.rix"}},
-                      BadInput{"InputIsAFolder", {"out/folder", "out/a.rix"}},
-                      BadInput{"EndlessInput", {"/dev/zero", "out/a.rix"}},
-                      BadInput{"NotAnImage", {"in/text.png", "out/a.rix"}},
-                      BadInput{"CutShort", {"in/cut.png", "out/a.rix"}},
-                      BadInput{"SmallerThan16", {"in/small.png", "out/a.rix"}},
-                      BadInput{"OutputFolderMissing", {"in/image.png", "out/missing/a.rix"}},
-                      BadInput{"OutputIsAFolder", {"in/image.png", "out/folder"}},
-                      BadInput{"PreviewUnwritable",
-                               {"in/image.png", "out/a.rix", "--preview", "out/no/a.png"}},
-                      BadInput{"UnknownFit", {"--fit", "stretch", "in/image.png", "out/a.rix"}},
-                      BadInput{"NegativeSmooth", {"--smooth", "-1", "in/image.png", "out/a.rix"}},
-                      BadInput{"OnlyOneFile", {"in/image.png"}},
-                      BadInput{"UnknownOption", {"--size", "in/image.png", "out/a.rix"}}),
+    ::testing::Values(
+        BadInput{"MissingInput", {"in/missing.png", "out/a.rix"}},
+        BadInput{"InputIsAFolder", {"out/folder", "out/a.rix"}},
+        BadInput{"EndlessInput", {"/dev/zero", "out/a.rix"}},
+        BadInput{"NotAnImage", {"in/text.png", "out/a.rix"}},
+        BadInput{"CutShort", {"in/cut.png", "out/a.rix"}},
+        BadInput{"SmallerThan16", {"in/small.png", "out/a.rix"}},
+        BadInput{"OutputFolderMissing", {"in/image.png", "out/missing/a.rix"}},
+        BadInput{"OutputIsAFolder", {"in/image.png", "out/folder"}},
+        BadInput{"PreviewUnwritable", {"in/image.png", "out/a.rix", "--preview", "out/no/a.png"}},
+        // Refused at once: a FIFO would block, a device be
+        // written in place.
+        BadInput{"OutputIsAFifo", {"in/image.png", "in/fifo"}},
+        BadInput{"OutputIsADevice", {"in/image.png", "/dev/null"}},
+        BadInput{"PreviewIsAFifo", {"in/image.png", "out/a.rix", "--preview", "in/fifo"}},
+        BadInput{"InputIsAFifo", {"in/fifo", "out/a.rix"}},
+        BadInput{"UnknownFit", {"--fit", "stretch", "in/image.png", "out/a.rix"}},
+        BadInput{"NegativeSmooth", {"--smooth", "-1", "in/image.png", "out/a.rix"}},
+        BadInput{"OnlyOneFile", {"in/image.png"}},
+        BadInput{"UnknownOption", {"--size", "in/image.png", "out/a.rix"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// One file named twice, however it is named, would have the conversion
+// overwrite its own input, or one output the other: refused before anything
+// is read or written.
+struct SameFileCase {
+    const char* name;
+    // Paths in the "in" folder, where image.png and picture.rix exist.
+    std::vector<std::string> arguments;
+};
+
+void PrintTo(const SameFileCase& input, std::ostream* out) {
+    *out << input.name;
+}
+
+class PictureToolSameFile : public PictureTool,
+                            public ::testing::WithParamInterface<SameFileCase> {};
+
+TEST_P(PictureToolSameFile, IsRefusedAndTouchesNothing) {
+    ASSERT_EQ(Run({In("image.png"), In("picture.rix")}).status, 0);
+    fs::create_hard_link(In("image.png"), In("hard.png"));
+    fs::create_symlink(In("image.png"), In("soft.png"));
+    const auto snapshot = [this] {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::directory_iterator(work_ / "in")) {
+            std::ifstream file(entry.path(), std::ios::binary);
+            files[entry.path().filename().string()].assign(std::istreambuf_iterator<char>(file),
+                                                           {});
+        }
+        return files;
+    };
+    const auto before = snapshot();
+    std::vector<std::string> arguments;
+    for (const std::string& argument : GetParam().arguments) {
+        arguments.push_back(argument.starts_with("-") ? argument : In(argument));
+    }
+    const Outcome outcome = Run(arguments);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_NE(outcome.err.find("are the same file"), std::string::npos) << outcome.err;
+    EXPECT_EQ(snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PictureToolSameFile,
+    ::testing::Values(
+        SameFileCase{"InIsOut", {"image.png", "image.png"}},
+        SameFileCase{"InIsOutThroughDot", {"image.png", "./image.png"}},
+        SameFileCase{"InIsOutThroughAHardLink", {"image.png", "hard.png"}},
+        SameFileCase{"InIsOutThroughASymbolicLink", {"image.png", "soft.png"}},
+        SameFileCase{"PreviewIsIn", {"image.png", "new.rix", "--preview", "image.png"}},
+        SameFileCase{"PreviewIsOut", {"image.png", "picture.rix", "--preview", "./picture.rix"}},
+        SameFileCase{"PreviewIsANewOut", {"image.png", "new.rix", "--preview", "./new.rix"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// "--" ends the options: a file whose name starts with a dash is a file.
+TEST_F(PictureTool, TwoDashesEndTheOptions) {
+    fs::copy_file(In("image.png"), work_ / "-image.png");
+    const fs::path current = fs::current_path();
+    fs::current_path(work_);
+    const Outcome outcome = Run({"--", "-image.png", Out("image.rix")});
+    fs::current_path(current);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(Written(), (std::set<std::string>{"folder", "image.rix"}));
+}
 
 }  // namespace

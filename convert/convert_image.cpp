@@ -1,4 +1,4 @@
-#include "tools/convert/convert_image.h"
+#include "convert/convert_image.h"
 
 #include <Magick++.h>
 
@@ -9,8 +9,10 @@
 #include <map>
 #include <mutex>
 
+#include "convert/conversion_limits.h"
+#include "convert/png_text.h"
+#include "convert/sampled_region.h"
 #include "effect/effect.h"
-#include "tools/convert/sampled_region.h"
 
 namespace {
 
@@ -61,29 +63,155 @@ std::string Reason(const Magick::Exception& failure) {
     return text;
 }
 
-// One thread: glorp converts before its start-up, and the program runs on
-// its one thread with no pool of idle helpers left behind. A 256x256
-// texture gains little from more.
+// One thread: a 256x256 texture gains little from more, and no pool of idle
+// helpers is left behind. The limits are set here rather than left to the
+// system's policy file, which may be missing or open.
 void InitializeLibrary() {
     static std::once_flag once;
     std::call_once(once, [] {
         Magick::InitializeMagick(nullptr);
         Magick::ResourceLimits::thread(1);
+        Magick::ResourceLimits::memory(LibraryMemoryBytes);
+        Magick::ResourceLimits::area(MaxImagePixels);
+        Magick::ResourceLimits::width(MaxImageSide);
+        Magick::ResourceLimits::height(MaxImageSide);
+        Magick::ResourceLimits::map(LibraryMapBytes);
+        Magick::ResourceLimits::disk(LibraryDiskBytes);
+        MagickCore::SetMagickResourceLimit(MagickCore::TimeResource, LibrarySeconds);
     });
 }
 
-// The first frame, upright, opaque over black, in sRGB.
-Magick::Image Decode(const std::vector<std::uint8_t>& file, const char* format) {
+// Reads into the image. A warning is not a failure (odd but readable files
+// give many); it is kept, since an image that comes out empty has no other
+// reason to give.
+void ReadKeepingWarning(Magick::Image& image, const Magick::Blob& blob, bool ping,
+                        std::string& warning) {
+    try {
+        if (ping) {
+            image.ping(blob);
+        } else {
+            image.read(blob);
+        }
+    } catch (const Magick::Warning& failure) {
+        warning = Reason(failure);
+    }
+    if (image.columns() == 0 || image.rows() == 0) {
+        throw Magick::ErrorCorruptImage(warning.empty() ? "the image holds no pixels" : warning);
+    }
+}
+
+Magick::Image Blank(const char* format) {
     Magick::Image image;
-    image.quiet(true);  // warnings about odd but readable files are not failures
+    image.quiet(false);
     image.subImage(0);
     image.subRange(1);
     image.magick(format);
+    return image;
+}
+
+std::uint64_t BigEndian32(const std::uint8_t* bytes) {
+    return (std::uint64_t{bytes[0]} << 24) | (bytes[1] << 16) | (bytes[2] << 8) | bytes[3];
+}
+
+std::uint64_t LittleEndian(const std::uint8_t* bytes, int count) {
+    std::uint64_t value = 0;
+    for (int i = count - 1; i >= 0; --i) {
+        value = value << 8 | bytes[i];
+    }
+    return value;
+}
+
+// A WebP's size is in its first chunk: a lossy frame header, a lossless
+// one, or the extended format's canvas.
+bool WebpSize(const std::vector<std::uint8_t>& file, std::uint64_t& width, std::uint64_t& height) {
+    if (file.size() < 30) {
+        return false;
+    }
+    const std::uint8_t* chunk = file.data() + 12;
+    const std::uint8_t* data = chunk + 8;
+    if (std::memcmp(chunk, "VP8 ", 4) == 0) {
+        width = LittleEndian(data + 6, 2) & 0x3fff;
+        height = LittleEndian(data + 8, 2) & 0x3fff;
+        return true;
+    }
+    if (std::memcmp(chunk, "VP8L", 4) == 0) {
+        const std::uint64_t bits = LittleEndian(data + 1, 4);
+        width = (bits & 0x3fff) + 1;
+        height = (bits >> 14 & 0x3fff) + 1;
+        return true;
+    }
+    if (std::memcmp(chunk, "VP8X", 4) == 0) {
+        width = LittleEndian(data + 4, 3) + 1;
+        height = LittleEndian(data + 7, 3) + 1;
+        return true;
+    }
+    return false;
+}
+
+// PNG, GIF and WebP say their size at a fixed place, and the library either
+// gives no reason when it refuses one too large or decodes the pixels even
+// when asked for the size alone: read here, straight from the file.
+bool HeaderSize(const std::vector<std::uint8_t>& file, std::string_view format,
+                std::uint64_t& width, std::uint64_t& height) {
+    if (format == "WEBP") {
+        return WebpSize(file, width, height);
+    }
+    if (format == "PNG" && file.size() >= 24 && std::memcmp(file.data() + 12, "IHDR", 4) == 0) {
+        width = BigEndian32(file.data() + 16);
+        height = BigEndian32(file.data() + 20);
+        return true;
+    }
+    if (format == "GIF" && file.size() >= 10) {  // the logical screen
+        width = LittleEndian(file.data() + 6, 2);
+        height = LittleEndian(file.data() + 8, 2);
+        return true;
+    }
+    return false;
+}
+
+bool TooLarge(std::uint64_t width, std::uint64_t height) {
+    return width > MaxImageSide || height > MaxImageSide || width * height > MaxImagePixels;
+}
+
+// The size the file declares, read without decoding a pixel; refused before
+// decoding when it is larger than any picture needs.
+std::string SizeProblem(const std::vector<std::uint8_t>& file, const Magick::Blob& blob,
+                        const char* format) {
+    std::uint64_t width = 0;
+    std::uint64_t height = 0;
+    // A header that already says too much saves asking the library.
+    if (!HeaderSize(file, format, width, height) || !TooLarge(width, height)) {
+        Magick::Image image = Blank(format);
+        std::string warning;
+        ReadKeepingWarning(image, blob, true, warning);
+        width = image.columns();
+        height = image.rows();
+    }
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    if (TooLarge(width, height)) {
+        return "the image is " + size + "; at most " + std::to_string(MaxImagePixels / 1000000) +
+               " million pixels and " + std::to_string(MaxImageSide) + " on a side are converted";
+    }
+    if (width < MinImageSide || height < MinImageSide) {
+        return "the image is " + size + "; it needs at least " + std::to_string(MinImageSide) +
+               "x" + std::to_string(MinImageSide);
+    }
+    return "";
+}
+
+Magick::Blob BlobOf(const std::vector<std::uint8_t>& bytes) {
+    return Magick::Blob(bytes.data(), bytes.size());
+}
+
+// The first frame, upright, opaque over black, in sRGB.
+Magick::Image Decode(const Magick::Blob& blob, const char* format) {
+    Magick::Image image = Blank(format);
     // A large JPEG is decoded at a half, a quarter or an eighth of its size
     // when both sides stay at least this large: still more than twice what
     // the shown part of the texture takes, and many times faster.
     image.defineValue("jpeg", "size", "512x512");
-    image.read(Magick::Blob(file.data(), file.size()));
+    std::string warning;
+    ReadKeepingWarning(image, blob, false, warning);
     image.autoOrient();
     image.colorSpace(Magick::sRGBColorspace);
     if (image.matte()) {
@@ -275,6 +403,10 @@ std::vector<std::uint8_t> Encode(const std::vector<Rgb6>& pixels) {
 
 }  // namespace
 
+void RemoveLibraryTemporaryFiles() {
+    MagickCore::AsynchronousResourceComponentTerminus();
+}
+
 bool ConvertImage(const std::vector<std::uint8_t>& file, const ConversionOptions& options,
                   std::vector<std::uint8_t>& picture, std::string& error) {
     const char* format = FormatOf(file);
@@ -284,7 +416,16 @@ bool ConvertImage(const std::vector<std::uint8_t>& file, const ConversionOptions
     }
     InitializeLibrary();
     try {
-        Magick::Image image = Decode(file, format);
+        // Text chunks are dropped before the library sees them: nothing in
+        // them is needed, and a compressed one can inflate to gigabytes.
+        const Magick::Blob blob = std::string_view(format) == "PNG"
+                                      ? BlobOf(WithoutPngText(file))
+                                      : Magick::Blob(file.data(), file.size());
+        error = SizeProblem(file, blob, format);
+        if (!error.empty()) {
+            return false;
+        }
+        Magick::Image image = Decode(blob, format);
         if (image.columns() < MinImageSide || image.rows() < MinImageSide) {
             error = "the image is " + std::to_string(image.columns()) + "x" +
                     std::to_string(image.rows()) + "; it needs at least " +
@@ -297,6 +438,9 @@ bool ConvertImage(const std::vector<std::uint8_t>& file, const ConversionOptions
         return true;
     } catch (const Magick::Exception& failure) {
         error = Reason(failure);
+        return false;
+    } catch (const std::bad_alloc&) {
+        error = "not enough memory to convert it";
         return false;
     }
 }

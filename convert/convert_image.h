@@ -30,3 +30,7 @@ struct ConversionOptions {
 // "not a PNG, JPEG, GIF, BMP, WebP or TIFF image".
 bool ConvertImage(const std::vector<std::uint8_t>& file, const ConversionOptions& options,
                   std::vector<std::uint8_t>& picture, std::string& error);
+
+// Removes the temporary files the image library has made and not yet
+// removed; safe in a signal handler, which is where it is for.
+void RemoveLibraryTemporaryFiles();

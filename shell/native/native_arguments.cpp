@@ -1,4 +1,4 @@
-#include "platform/main/native_arguments.h"
+#include "shell/native/native_arguments.h"
 
 #include <string_view>
 
@@ -15,16 +15,21 @@ const char NativeUsage[] =
     "  /c, /p          end at once: there is no settings dialog and no preview\n"
     "  --help          shows this text\n"
     "  --version       shows the version\n"
+    "  --              ends glorp's own options: the rest goes to the screen saver\n"
     "\n"
     "With XSCREENSAVER_WINDOW set to a window id, glorp draws in that window.\n";
 
 NativeArguments SplitNativeArguments(int argc, const char* const* argv) {
     constexpr std::string_view PictureOption = "--picture";
     NativeArguments arguments;
-    std::vector<std::string_view> rest;
+    bool optionsEnded = false;
     for (int i = 0; i < argc; ++i) {
         const std::string_view argument = argv[i];
-        if (argument == "--help") {
+        if (optionsEnded) {
+            arguments.rest.emplace_back(argument);
+        } else if (argument == "--") {
+            optionsEnded = true;
+        } else if (argument == "--help") {
             arguments.help = true;
         } else if (argument == "--version") {
             arguments.version = true;
@@ -35,14 +40,8 @@ NativeArguments SplitNativeArguments(int argc, const char* const* argv) {
         } else if (argument.starts_with("--picture=")) {
             arguments.picture = argument.substr(PictureOption.size() + 1);
         } else {
-            rest.push_back(argument);
+            arguments.rest.emplace_back(argument);
         }
-    }
-    // Joined as a Windows program's runtime would hand them over: single
-    // spaces, empty arguments included.
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-        arguments.commandLine += i == 0 ? "" : " ";
-        arguments.commandLine += rest[i];
     }
     return arguments;
 }

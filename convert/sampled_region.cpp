@@ -1,4 +1,4 @@
-#include "tools/convert/sampled_region.h"
+#include "convert/sampled_region.h"
 
 #include <array>
 #include <cstddef>

@@ -1,15 +1,13 @@
-// The process entry of native programs. The C runtime of a Windows program
-// hands WinMain the command line after the program name; here the arguments
-// after the program name, less the native program's own options, are joined
-// by single spaces into a writable string, and WinMain's result becomes the
-// exit status.
+// glorp's process entry on Linux: its own options (--help, --version,
+// --picture FILE) are taken here, and the rest is handed to WinMain as the
+// screen-saver command line.
 #include <cerrno>
 #include <cstdio>
 #include <string>
 
 #include "platform/api/native_entry.h"
-#include "platform/main/native_arguments.h"
-#include "platform/win32.h"
+#include "shell/native/native_arguments.h"
+#include "shell/native/picture_option.h"
 
 namespace {
 
@@ -29,7 +27,7 @@ void SayProblem(const std::string& problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    NativeArguments arguments = SplitNativeArguments(argc - 1, argv + 1);
+    const NativeArguments arguments = SplitNativeArguments(argc - 1, argv + 1);
     if (arguments.help) {
         std::fputs(NativeUsage, stdout);
         return 0;
@@ -42,9 +40,8 @@ int main(int argc, char** argv) {
         SayProblem(problem);
     }
     std::string error;
-    if (!arguments.picture.empty() && !UsePictureFile(arguments.picture.c_str(), error)) {
+    if (!arguments.picture.empty() && !UsePictureFile(arguments.picture, error)) {
         SayProblem(error);
     }
-    return WinMain(GetModuleHandleA(nullptr), nullptr, arguments.commandLine.data(),
-                   SW_SHOWDEFAULT);
+    return EnterWinMain(arguments.rest);
 }
