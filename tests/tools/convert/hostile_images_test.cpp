@@ -29,9 +29,15 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using converttest::Bytes;
 
-// What a conversion may cost, refused or not, on a loaded machine.
-constexpr auto MostSeconds = 20s;
-constexpr long MostPeakKilobytes = 600 * 1024;
+// What a conversion may cost, refused or not, on a loaded machine; the
+// sanitizers' shadow memory and checks make everything larger and slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int SanitizerFactor = 4;
+#else
+constexpr int SanitizerFactor = 1;
+#endif
+constexpr auto MostSeconds = SanitizerFactor * 20s;
+constexpr long MostPeakKilobytes = SanitizerFactor * 600 * 1024;
 
 struct Finished {
     bool exited = false;
