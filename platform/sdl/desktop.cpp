@@ -12,6 +12,7 @@
 #include "platform/sdl/x11/x11_refusal.h"
 #endif
 #if GLORP_WITH_WAYLAND
+#include "platform/sdl/wayland/shm_presenter.h"
 #include "platform/sdl/wayland/wayland_display_loss.h"
 #endif
 
@@ -34,6 +35,11 @@ std::unique_ptr<Presenter> DesktopPresenter([[maybe_unused]] SDL_Window* window)
 #if GLORP_WITH_X11
     if (X11Desktop()) {
         return x11::X11Presenter::Open(window);
+    }
+#endif
+#if GLORP_WITH_WAYLAND
+    if (WaylandDesktop()) {
+        return wayland::ShmPresenter::Open(window);
     }
 #endif
     return nullptr;

@@ -20,7 +20,8 @@ namespace platform::sdl {
 // ---- Choosing a presenter ----
 
 // The desktop's own way of presenting in the window (the X server scaling
-// the picture), or null when it has none there and SDL's paths remain.
+// the picture; on Wayland buffers of our own attached to the window's
+// surface), or null when it has none there and SDL's paths remain.
 std::unique_ptr<Presenter> DesktopPresenter(SDL_Window* window);
 
 // ---- Refusing a window ----

@@ -28,6 +28,10 @@ std::unique_ptr<Presenter> StartPresenter(SDL_Window* window, int width, int hei
                                           bool& windowGone) {
     windowGone = false;
     if (OnWayland()) {
+        std::unique_ptr<Presenter> own = DesktopPresenter(window);
+        if (own != nullptr && own->Start(width, height)) {
+            return own;
+        }
         std::unique_ptr<Presenter> renderer = std::make_unique<RendererPresenter>(window);
         return renderer->Start(width, height) ? std::move(renderer) : nullptr;
     }
