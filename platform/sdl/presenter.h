@@ -49,6 +49,8 @@ public:
     virtual bool Restore() { return true; }
     // Whether drawing found the window destroyed by its owner.
     virtual bool WindowGone() { return false; }
+    // How many pictures the display has taken so far.
+    virtual std::uint64_t FramesPresented() const = 0;
 };
 
 // The first path of those above that starts in the window for a picture of

@@ -153,6 +153,7 @@ void RendererPresenter::Present() {
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, &fit);
     SDL_RenderPresent(renderer_);
+    ++presented_;
 }
 
 }  // namespace platform::sdl

@@ -25,6 +25,7 @@ public:
     void Show(const ShownPicture& picture, const RECT& changed, bool recoloured) override;
     void Repaint(const ShownPicture& picture) override;
     bool Restore() override;
+    std::uint64_t FramesPresented() const override { return presented_; }
 
 private:
     bool MakeTexture();
@@ -41,6 +42,7 @@ private:
     int height_ = 0;
     std::uint32_t colours_[256] = {};  // the palette in the texture's format
     bool stale_ = true;                // the texture does not hold the picture yet
+    std::uint64_t presented_ = 0;
 };
 
 }  // namespace platform::sdl

@@ -1,8 +1,12 @@
 #include "platform/sdl/screen.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/sdl/geometry.h"
+#include "platform/sdl/refresh_clock.h"
 
 namespace platform::sdl {
 
@@ -19,6 +23,7 @@ void Screen::Attach(SDL_Window* window, bool owned) {
 }
 
 void Screen::Detach() {
+    ReportFrames();
     presenter_.reset();
     if (ownsWindow_ && window_ != nullptr) {
         SDL_DestroyWindow(window_);
@@ -67,11 +72,33 @@ void Screen::Show(const ShownSurface& surface) {
             return;
         }
     }
+    if (firstShown_ < 0) {
+        firstShown_ = MonotonicNow();
+    }
     const bool recoloured = SetPalette(surface.palette);
     const RECT changed = Clip(surface.changed, width_, height_);
     CopyIndices(surface, changed);
     written_ = Union(written_, changed);
     presenter_->Show(Picture(), changed, recoloured);
+}
+
+// GLORP_PRESENT_STATS (read once) says on stderr, as each window goes, how
+// many frames the display took from it and how fast: for benchmarks.
+void Screen::ReportFrames() {
+    static const bool wanted = std::getenv("GLORP_PRESENT_STATS") != nullptr;
+    if (!wanted || presenter_ == nullptr || firstShown_ < 0) {
+        return;
+    }
+    const double seconds = static_cast<double>(MonotonicNow() - firstShown_) / 1e9;
+    const std::uint64_t frames = presenter_->FramesPresented();
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSizeInPixels(window_, &width, &height);
+    std::fprintf(stderr, "%s: %dx%d window: %llu frames presented in %.2f s, %.1f a second\n",
+                 program_invocation_short_name, width, height,
+                 static_cast<unsigned long long>(frames), seconds,
+                 seconds > 0 ? static_cast<double>(frames) / seconds : 0.0);
+    firstShown_ = -1;
 }
 
 void Screen::Repaint() {

@@ -55,6 +55,7 @@ private:
     ShownPicture Picture() const;
     bool SetPalette(const PALETTEENTRY* entries);
     void CopyIndices(const ShownSurface& surface, const RECT& area);
+    void ReportFrames();
 
     int refreshRate_;
     SDL_Window* window_ = nullptr;
@@ -68,6 +69,7 @@ private:
     PALETTEENTRY palette_[256] = {};
     bool lost_ = false;
     bool gone_ = false;
+    std::int64_t firstShown_ = -1;  // when the first picture was shown, for ReportFrames
 };
 
 }  // namespace platform::sdl

@@ -59,6 +59,7 @@ void SurfacePresenter::Show(const ShownPicture& picture, const RECT& changed, bo
                      static_cast<std::uint8_t*>(output->pixels), output->pitch);
         const SDL_Rect covered = scaler_.Covered(changed);
         SDL_UpdateWindowSurfaceRects(window_, &covered, 1);
+        ++presented_;
     });
 }
 
@@ -125,6 +126,7 @@ void SurfacePresenter::DrawAll(const ShownPicture& picture, SDL_Surface* output)
                      static_cast<std::uint8_t*>(output->pixels), output->pitch);
     }
     SDL_UpdateWindowSurface(window_);
+    ++presented_;
 }
 
 void SurfacePresenter::MapColours(const PALETTEENTRY* palette, const SDL_Surface& output) {

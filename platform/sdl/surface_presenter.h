@@ -23,6 +23,7 @@ public:
     void Repaint(const ShownPicture& picture) override;
     bool Restore() override;
     bool WindowGone() override { return gone_; }
+    std::uint64_t FramesPresented() const override { return presented_; }
 
     // The largest frame buffer taken, in pixels: a window larger than this
     // (8192 x 8192, 256 MB at four bytes a pixel; two 8K monitors fit) is
@@ -54,6 +55,7 @@ private:
     std::uint32_t black_ = 0;
     Scaler scaler_;
     bool gone_ = false;
+    std::uint64_t presented_ = 0;
 };
 
 }  // namespace platform::sdl

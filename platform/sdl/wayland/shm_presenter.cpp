@@ -73,6 +73,7 @@ struct ShmPresenter::State {
     Pool pool;
     Scaler scaler;
     bool tooLarge = false;  // said once on stderr
+    std::uint64_t presented = 0;  // buffers committed
 
     ~State();
     bool Connect();
@@ -312,6 +313,7 @@ void ShmPresenter::State::Present(const ShownPicture& picture) {
                           (damage.w + 2 * scale - 1) / scale, (damage.h + 2 * scale - 1) / scale);
     }
     wl_surface_commit(surface);
+    ++presented;
     wl_display_flush(display);
 }
 
@@ -335,6 +337,10 @@ std::unique_ptr<Presenter> ShmPresenter::Open(SDL_Window* window) {
 ShmPresenter::ShmPresenter(std::unique_ptr<State> state) : w_(std::move(state)) {}
 
 ShmPresenter::~ShmPresenter() = default;
+
+std::uint64_t ShmPresenter::FramesPresented() const {
+    return w_->presented;
+}
 
 bool ShmPresenter::Start(int width, int height) {
     if (width <= 0 || height <= 0) {

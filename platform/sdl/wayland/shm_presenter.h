@@ -31,6 +31,7 @@ public:
     bool Start(int width, int height) override;
     void Show(const ShownPicture& picture, const RECT& changed, bool recoloured) override;
     void Repaint(const ShownPicture& picture) override;
+    std::uint64_t FramesPresented() const override;
 
     struct State;  // the Wayland side, kept out of this header
 

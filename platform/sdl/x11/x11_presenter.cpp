@@ -48,6 +48,7 @@ struct X11Presenter::State {
     ::Picture target = 0;  // of the window
     GC gc = nullptr;
     bool uploading = false;  // an upload's completion has not been read yet
+    std::uint64_t presented = 0;  // uploads the server completed
 
     ColourTable colours;
     bool coloursKnown = false;
@@ -273,6 +274,7 @@ void X11Presenter::State::WaitForUpload() {
     while (uploading && !gone && !failed) {
         XEvent event;
         if (XCheckTypedEvent(display, completionEvent, &event)) {
+            ++presented;
             break;
         }
         pollfd connection{ConnectionNumber(display), POLLIN, 0};
@@ -349,6 +351,10 @@ bool X11Presenter::Start(int width, int height) {
     }
     x_->coloursKnown = false;
     return x_->MakeImage(width, height);
+}
+
+std::uint64_t X11Presenter::FramesPresented() const {
+    return x_->presented;
 }
 
 bool X11Presenter::WindowGone() {

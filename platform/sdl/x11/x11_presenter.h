@@ -33,6 +33,7 @@ public:
     void Show(const ShownPicture& picture, const RECT& changed, bool recoloured) override;
     void Repaint(const ShownPicture& picture) override;
     bool WindowGone() override;
+    std::uint64_t FramesPresented() const override;
 
     struct State;  // the X side, kept out of this header with Xlib's macros
 
