@@ -32,11 +32,15 @@ struct X11Presenter::State {
     int completionEvent = 0;
     int renderErrors = 0;
 
-    // The picture in the window's colours, shared with the server, and the
-    // pixmap it is uploaded to.
+    // The picture in the window's colours, twice in one segment shared with
+    // the server, and the pixmap it is uploaded to. Frames take turns with
+    // the two images, so that a frame is converted into one while the
+    // server may still be reading the other.
+    static constexpr int Images = 2;
     int width = 0;
     int height = 0;
-    XImage* image = nullptr;
+    XImage* images[Images] = {};
+    std::size_t imageBytes = 0;
     XShmSegmentInfo shm{};
     bool attached = false;
     Pixmap pixmap = 0;
@@ -47,7 +51,8 @@ struct X11Presenter::State {
     std::vector<::Picture> sources;
     ::Picture target = 0;  // of the window
     GC gc = nullptr;
-    bool uploading = false;  // an upload's completion has not been read yet
+    bool uploading[Images] = {};  // an upload from the image is not known complete
+    RECT pending{};               // changed, and not uploaded yet
     std::uint64_t presented = 0;  // uploads the server completed
 
     ColourTable colours;
@@ -62,12 +67,15 @@ struct X11Presenter::State {
     ~State();
     bool Prepare();
     bool MakeImage(int pictureWidth, int pictureHeight);
-    void FreeImage();
+    void FreeImages();
     void FreeSources();
     void Scale();
     void NoteError(const XErrorReport& error);
-    void WaitForUpload();
-    void Upload(const RECT& area);
+    bool Uploading() const;
+    void ReadCompletions();
+    int FreeImage(bool wait);
+    void WaitForUploads();
+    void Upload(int image, const RECT& area);
     void DrawBars();
     void Composite();
 };
@@ -83,9 +91,11 @@ std::uint32_t Channel(unsigned value, short mask) {
 }  // namespace
 
 X11Presenter::State::~State() {
-    if (image != nullptr) {
-        image->data = nullptr;
-        XDestroyImage(image);
+    for (XImage*& image : images) {
+        if (image != nullptr) {
+            image->data = nullptr;
+            XDestroyImage(image);
+        }
     }
     if (display != nullptr) {
         // Closing the connection frees everything made on it in the server,
@@ -135,17 +145,19 @@ bool X11Presenter::State::Prepare() {
 }
 
 bool X11Presenter::State::MakeImage(int pictureWidth, int pictureHeight) {
-    FreeImage();
-    image =
-        XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &shm,
-                        static_cast<unsigned>(pictureWidth), static_cast<unsigned>(pictureHeight));
-    if (image == nullptr || (image->bits_per_pixel != 8 && image->bits_per_pixel != 16 &&
-                             image->bits_per_pixel != 32)) {
-        return false;
+    FreeImages();
+    for (XImage*& image : images) {
+        image = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr,
+                                &shm, static_cast<unsigned>(pictureWidth),
+                                static_cast<unsigned>(pictureHeight));
+        if (image == nullptr || (image->bits_per_pixel != 8 && image->bits_per_pixel != 16 &&
+                                 image->bits_per_pixel != 32)) {
+            return false;
+        }
     }
-    const std::size_t bytes =
-        static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(pictureHeight);
-    shm.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    imageBytes = static_cast<std::size_t>(images[0]->bytes_per_line) *
+                 static_cast<std::size_t>(pictureHeight);
+    shm.shmid = shmget(IPC_PRIVATE, imageBytes * Images, IPC_CREAT | 0600);
     if (shm.shmid < 0) {
         return false;
     }
@@ -156,7 +168,10 @@ bool X11Presenter::State::MakeImage(int pictureWidth, int pictureHeight) {
         shm.shmid = -1;
         return false;
     }
-    shm.shmaddr = image->data = static_cast<char*>(address);
+    shm.shmaddr = static_cast<char*>(address);
+    for (int i = 0; i < Images; ++i) {
+        images[i]->data = shm.shmaddr + imageBytes * i;
+    }
     shm.readOnly = True;
     XShmAttach(display, &shm);
     // The one wait: the server must have the segment before it is removed,
@@ -177,16 +192,17 @@ bool X11Presenter::State::MakeImage(int pictureWidth, int pictureHeight) {
     XSetForeground(display, gc, 0);
     XFillRectangle(display, pixmap, gc, 0, 0, static_cast<unsigned>(pictureWidth),
                    static_cast<unsigned>(pictureHeight));
+    pending = RECT{};
     windowWidth = -1;
     windowHeight = -1;
     return true;
 }
 
-void X11Presenter::State::FreeImage() {
+void X11Presenter::State::FreeImages() {
     if (display == nullptr) {
         return;
     }
-    WaitForUpload();
+    WaitForUploads();
     if (gc != nullptr) {
         XFreeGC(display, gc);
         gc = nullptr;
@@ -200,10 +216,12 @@ void X11Presenter::State::FreeImage() {
         XShmDetach(display, &shm);
         attached = false;
     }
-    if (image != nullptr) {
-        image->data = nullptr;
-        XDestroyImage(image);
-        image = nullptr;
+    for (XImage*& image : images) {
+        if (image != nullptr) {
+            image->data = nullptr;
+            XDestroyImage(image);
+            image = nullptr;
+        }
     }
     if (shm.shmaddr != nullptr) {
         // The server lets go when it handles the detach.
@@ -268,26 +286,82 @@ void X11Presenter::State::NoteError(const XErrorReport& error) {
     failed = true;
 }
 
-void X11Presenter::State::WaitForUpload() {
-    // The completion is normally in long before the next frame: reading it
-    // costs no round trip.
-    while (uploading && !gone && !failed) {
+bool X11Presenter::State::Uploading() const {
+    for (const bool busy : uploading) {
+        if (busy) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Takes in the completions the server has sent: one read of the
+// connection, and only while an upload is outstanding. The events are then
+// taken from Xlib's queue without reading again.
+void X11Presenter::State::ReadCompletions() {
+    if (!Uploading()) {
+        return;
+    }
+    XEventsQueued(display, QueuedAfterReading);
+    while (XQLength(display) > 0) {
         XEvent event;
-        if (XCheckTypedEvent(display, completionEvent, &event)) {
+        XNextEvent(display, &event);
+        if (event.type != completionEvent) {
+            continue;
+        }
+        const auto& completion = reinterpret_cast<const XShmCompletionEvent&>(event);
+        const std::size_t image = completion.offset / imageBytes;
+        if (image < Images && uploading[image]) {
+            uploading[image] = false;
             ++presented;
-            break;
+        }
+    }
+}
+
+// An image no upload is reading, or -1 when the server still reads both.
+// The connection is read only when neither is known free: frames take the
+// images in turn, so one read takes in both completions every other frame.
+// With `wait` it waits for one (up to a tenth of a second at a time, until
+// the window is gone or drawing failed): for the rare full redraw, never
+// for a frame.
+int X11Presenter::State::FreeImage(bool wait) {
+    for (int i = 0; i < Images; ++i) {
+        if (!uploading[i]) {
+            return i;
+        }
+    }
+    ReadCompletions();
+    for (;;) {
+        for (int i = 0; i < Images; ++i) {
+            if (!uploading[i]) {
+                return i;
+            }
+        }
+        if (!wait || gone || failed) {
+            return -1;
         }
         pollfd connection{ConnectionNumber(display), POLLIN, 0};
         poll(&connection, 1, 100);
+        ReadCompletions();
     }
-    uploading = false;
 }
 
-void X11Presenter::State::Upload(const RECT& area) {
-    XShmPutImage(display, pixmap, gc, image, area.left, area.top, area.left, area.top,
+void X11Presenter::State::WaitForUploads() {
+    while (Uploading() && !gone && !failed) {
+        pollfd connection{ConnectionNumber(display), POLLIN, 0};
+        poll(&connection, 1, 100);
+        ReadCompletions();
+    }
+    for (bool& busy : uploading) {
+        busy = false;
+    }
+}
+
+void X11Presenter::State::Upload(int image, const RECT& area) {
+    XShmPutImage(display, pixmap, gc, images[image], area.left, area.top, area.left, area.top,
                  static_cast<unsigned>(area.right - area.left),
                  static_cast<unsigned>(area.bottom - area.top), True);
-    uploading = true;
+    uploading[image] = true;
 }
 
 void X11Presenter::State::DrawBars() {
@@ -362,13 +436,14 @@ bool X11Presenter::WindowGone() {
 }
 
 void X11Presenter::Show(const ShownPicture& picture, const RECT& changed, bool recoloured) {
-    if (x_->gone || x_->failed || x_->image == nullptr) {
+    State& x = *x_;
+    if (x.gone || x.failed || x.images[0] == nullptr) {
         return;
     }
     if (Layout(picture)) {
         return;
     }
-    if (recoloured || !x_->coloursKnown) {
+    if (recoloured || !x.coloursKnown) {
         MapColours(picture.palette);
         DrawAll(picture);
         return;
@@ -376,15 +451,23 @@ void X11Presenter::Show(const ShownPicture& picture, const RECT& changed, bool r
     if (IsEmpty(changed)) {
         return;
     }
-    x_->WaitForUpload();
-    Convert(picture, changed);
-    x_->Upload(changed);
-    x_->Composite();
-    XFlush(x_->display);
+    x.pending = Union(x.pending, changed);
+    // With the server still reading both images the frame is left out, and
+    // its changes go with the next one: the frame loop never waits for the
+    // server.
+    const int image = x.FreeImage(false);
+    if (image < 0) {
+        return;
+    }
+    Convert(picture, image, x.pending);
+    x.Upload(image, x.pending);
+    x.pending = RECT{};
+    x.Composite();
+    XFlush(x.display);
 }
 
 void X11Presenter::Repaint(const ShownPicture& picture) {
-    if (x_->gone || x_->failed || x_->image == nullptr) {
+    if (x_->gone || x_->failed || x_->images[0] == nullptr) {
         return;
     }
     if (!Layout(picture)) {
@@ -413,12 +496,16 @@ bool X11Presenter::Layout(const ShownPicture& picture) {
 
 void X11Presenter::DrawAll(const ShownPicture& picture) {
     State& x = *x_;
-    x.WaitForUpload();
+    const int image = x.FreeImage(true);
+    if (image < 0) {
+        return;
+    }
     const RECT written = Clip(picture.written, x.width, x.height);
     if (!IsEmpty(written)) {
-        Convert(picture, written);
-        x.Upload(written);
+        Convert(picture, image, written);
+        x.Upload(image, written);
     }
+    x.pending = RECT{};
     x.DrawBars();
     x.Composite();
     XFlush(x.display);
@@ -440,8 +527,8 @@ void X11Presenter::MapColours(const PALETTEENTRY* palette) {
     x_->coloursKnown = true;
 }
 
-void X11Presenter::Convert(const ShownPicture& picture, const RECT& area) {
-    XImage& image = *x_->image;
+void X11Presenter::Convert(const ShownPicture& picture, int into, const RECT& area) {
+    XImage& image = *x_->images[into];
     const int bytesPerPixel = image.bits_per_pixel / 8;
     const int count = area.right - area.left;
     for (LONG y = area.top; y < area.bottom; ++y) {

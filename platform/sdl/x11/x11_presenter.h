@@ -5,10 +5,12 @@
 // rectangle. The black bars are drawn only when the window changes size or
 // is uncovered.
 //
-// Nothing waits for the server during a frame: the upload's completion
-// event is read when the next upload needs the shared memory, and X errors
-// on this presenter's own connection are collected as they arrive instead of
-// being synchronised for.
+// Nothing waits for the server during a frame: frames take turns with two
+// images in the shared memory, the uploads' completions are read once a
+// frame, and a frame that finds the server still reading both images is
+// left out (its changes go with the next one). X errors on this presenter's
+// own connection are collected as they arrive instead of being synchronised
+// for.
 #pragma once
 
 #include <SDL.h>
@@ -44,7 +46,8 @@ private:
     bool Layout(const ShownPicture& picture);
     void DrawAll(const ShownPicture& picture);
     void MapColours(const PALETTEENTRY* palette);
-    void Convert(const ShownPicture& picture, const RECT& area);
+    // Converts an area of the picture into one of the two images.
+    void Convert(const ShownPicture& picture, int into, const RECT& area);
 
     std::unique_ptr<State> x_;
 };
