@@ -63,6 +63,11 @@ AVX2_CODE int Convert8(const std::uint32_t* pixels, const std::uint8_t* indices,
 
 }  // namespace
 
+bool Avx2Runs() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
 void ConvertAvx2(const ColourTable& table, const std::uint8_t* indices, int count, void* output,
                  int bytesPerPixel) {
     auto* out = static_cast<std::uint8_t*>(output);

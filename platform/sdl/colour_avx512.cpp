@@ -115,6 +115,12 @@ AVX512_CODE int Convert8(const ColourTable& table, const std::uint8_t* indices, 
 
 }  // namespace
 
+bool Avx512Runs() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vbmi");
+}
+
 void ConvertAvx512(const ColourTable& table, const std::uint8_t* indices, int count,
                    void* output, int bytesPerPixel) {
     auto* out = static_cast<std::uint8_t*>(output);

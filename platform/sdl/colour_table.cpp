@@ -1,6 +1,7 @@
 #include "platform/sdl/colour_table.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "platform/sdl/colour_paths.h"
 
@@ -22,18 +23,13 @@ bool Always() {
     return true;
 }
 
+constexpr ConvertPath Paths[] = {
 #if defined(__x86_64__) || defined(__i386__)
-bool HasAvx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-
-bool HasAvx512() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vbmi");
-}
+    {"avx512", Avx512Runs, ConvertAvx512},
+    {"avx2", Avx2Runs, ConvertAvx2},
 #endif
+    {"portable", Always, ConvertPortable},
+};
 
 }  // namespace
 
@@ -55,23 +51,18 @@ void ConvertPortable(const ColourTable& table, const std::uint8_t* indices, int 
     }
 }
 
-const ConvertPath ConvertPaths[] = {
-#if defined(__x86_64__) || defined(__i386__)
-    {"avx512", HasAvx512, ConvertAvx512},
-    {"avx2", HasAvx2, ConvertAvx2},
-#endif
-    {"portable", Always, ConvertPortable},
-};
-const int ConvertPathCount = static_cast<int>(sizeof ConvertPaths / sizeof ConvertPaths[0]);
+std::span<const ConvertPath> ConvertPaths() {
+    return Paths;
+}
 
 const ConvertPath& ChosenConvertPath() {
     static const ConvertPath& chosen = [&]() -> const ConvertPath& {
-        for (const ConvertPath& path : ConvertPaths) {
-            if (path.supported()) {
+        for (const ConvertPath& path : Paths) {
+            if (path.runs()) {
                 return path;
             }
         }
-        return ConvertPaths[ConvertPathCount - 1];
+        return Paths[std::size(Paths) - 1];
     }();
     return chosen;
 }

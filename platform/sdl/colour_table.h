@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace platform::sdl {
 
@@ -27,14 +28,14 @@ using ConvertRow = void (*)(const ColourTable& table, const std::uint8_t* indice
                             void* output, int bytesPerPixel);
 
 struct ConvertPath {
-    const char* name;
-    bool (*supported)();  // whether this processor runs it
+    const char* name;  // "avx512", "avx2", "portable"
+    bool (*runs)();    // whether this processor runs it
     ConvertRow convert;
 };
 
-// Fastest first; the last is the portable loop, which every processor runs.
-extern const ConvertPath ConvertPaths[];
-extern const int ConvertPathCount;
+// Every path this build has, fastest first, those this processor does not
+// run included; the last is the portable loop, which every processor runs.
+std::span<const ConvertPath> ConvertPaths();
 
 // The fastest path this processor runs, chosen on first use.
 const ConvertPath& ChosenConvertPath();

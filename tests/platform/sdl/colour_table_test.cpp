@@ -75,9 +75,8 @@ TEST(ColourTable, EveryPathWritesThePortableBytes) {
     std::vector<std::uint8_t> expected(Longest * 4 + 64 + Guard);
     std::vector<std::uint8_t> got(expected.size());
     std::string skipped;
-    for (int p = 0; p < ConvertPathCount; ++p) {
-        const ConvertPath& path = ConvertPaths[p];
-        if (!path.supported()) {
+    for (const ConvertPath& path : ConvertPaths()) {
+        if (!path.runs()) {
             skipped += std::string(" ") + path.name;
             continue;
         }
@@ -106,9 +105,9 @@ TEST(ColourTable, EveryPathWritesThePortableBytes) {
 }
 
 TEST(ColourTable, ChosenPathIsTheFastestThisProcessorRuns) {
-    for (int p = 0; p < ConvertPathCount; ++p) {
-        if (ConvertPaths[p].supported()) {
-            EXPECT_STREQ(ChosenConvertPath().name, ConvertPaths[p].name);
+    for (const ConvertPath& path : ConvertPaths()) {
+        if (path.runs()) {
+            EXPECT_STREQ(ChosenConvertPath().name, path.name);
             return;
         }
     }
