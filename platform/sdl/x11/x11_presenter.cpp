@@ -32,11 +32,12 @@ struct X11Presenter::State {
     int completionEvent = 0;
     int renderErrors = 0;
 
-    // The picture in the window's colours, twice in one segment shared with
-    // the server, and the pixmap it is uploaded to. Frames take turns with
-    // the two images, so that a frame is converted into one while the
-    // server may still be reading the other.
-    static constexpr int Images = 2;
+    // The picture in the window's colours, three times in one segment shared
+    // with the server, and the pixmap it is uploaded to. Frames take turns
+    // with the images, so that a frame is converted into one while the
+    // server may still be reading the others: a server that falls behind
+    // (a software one at 4K) has two frames queued and is never left idle.
+    static constexpr int Images = 3;
     int width = 0;
     int height = 0;
     XImage* images[Images] = {};
@@ -318,9 +319,10 @@ void X11Presenter::State::ReadCompletions() {
     }
 }
 
-// An image no upload is reading, or -1 when the server still reads both.
-// The connection is read only when neither is known free: frames take the
-// images in turn, so one read takes in both completions every other frame.
+// An image no upload is reading, or -1 when the server still reads them
+// all. The connection is read only when none is known free: frames take
+// the images in turn, so one read takes in the completions of two or three
+// frames.
 // With `wait` it waits for one (up to a tenth of a second at a time, until
 // the window is gone or drawing failed): for the rare full redraw, never
 // for a frame.
@@ -452,7 +454,7 @@ void X11Presenter::Show(const ShownPicture& picture, const RECT& changed, bool r
         return;
     }
     x.pending = Union(x.pending, changed);
-    // With the server still reading both images the frame is left out, and
+    // With the server still reading every image the frame is left out, and
     // its changes go with the next one: the frame loop never waits for the
     // server.
     const int image = x.FreeImage(false);

@@ -5,9 +5,9 @@
 // rectangle. The black bars are drawn only when the window changes size or
 // is uncovered.
 //
-// Nothing waits for the server during a frame: frames take turns with two
-// images in the shared memory, the uploads' completions are read once a
-// frame, and a frame that finds the server still reading both images is
+// Nothing waits for the server during a frame: frames take turns with three
+// images in the shared memory, the uploads' completions are read every few
+// frames, and a frame that finds the server still reading every image is
 // left out (its changes go with the next one). X errors on this presenter's
 // own connection are collected as they arrive instead of being synchronised
 // for.
@@ -46,7 +46,7 @@ private:
     bool Layout(const ShownPicture& picture);
     void DrawAll(const ShownPicture& picture);
     void MapColours(const PALETTEENTRY* palette);
-    // Converts an area of the picture into one of the two images.
+    // Converts an area of the picture into one of the images.
     void Convert(const ShownPicture& picture, int into, const RECT& area);
 
     std::unique_ptr<State> x_;
