@@ -62,13 +62,18 @@ struct InputEvent {
 
 // A primary surface as it stands: 8-bit palette indices, rows `pitch` bytes
 // apart, and its 256 palette entries (null while no palette is attached).
-// Valid only during the Show call.
+// The pixels stay where they are, and are read in place, until the next
+// Show for the device; when the surface goes, a last Show without pixels
+// says so. The palette is valid during the Show call only.
 struct ShownSurface {
     const std::uint8_t* pixels = nullptr;
     int width = 0;
     int height = 0;
     int pitch = 0;
     const PALETTEENTRY* palette = nullptr;
+    // SetPalette ran: the palette is another one (or none) since the last
+    // Show, so every pixel changed colour.
+    bool paletteChanged = false;
     // The part of the surface this change wrote (right and bottom
     // exclusive); empty when only the palette changed. Pixels that no change
     // ever wrote are not part of the picture.
@@ -160,14 +165,15 @@ public:
     // scaled on a larger desktop is the backend's choice.
     virtual Outcome SetMode(int device, int width, int height) = 0;
     // The primary surface of the device changed (pixels or palette). Called
-    // after every Unlock of, and Blt onto, a primary surface and after
-    // SetPalette on one. Must not keep the pointers.
+    // after every Unlock of, and Blt onto, a primary surface, after
+    // SetPalette on one, and without pixels when it goes. May keep the
+    // pixels' address until the next Show, never the palette's.
     virtual void Show(int device, const ShownSurface& surface) = 0;
     // Returns at the start of the device's next vertical blank.
     virtual void WaitForVerticalBlank(int device) = 0;
     // True while the device's display is taken away (another program holds
     // the monitor): the device's surfaces are lost, and cannot be restored
-    // until this turns false.
+    // until this turns false. A question only: answering changes nothing.
     virtual bool SurfacesLost(int device) = 0;
     // The device's last reference is gone: give the monitor back.
     virtual void CloseDevice(int device) = 0;

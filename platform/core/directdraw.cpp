@@ -225,6 +225,8 @@ private:
             palette_->Drop();
         }
         if (primary_) {
+            // The backend may be showing the pixels in place: they go now.
+            ActiveBackend().Show(owner_->device(), ShownSurface{});
             owner_->PrimaryGone();
         }
         DeviceObject* owner = owner_;
@@ -238,7 +240,11 @@ private:
         if (owner_->closed()) {
             return DDERR_INVALIDOBJECT;
         }
-        return owner_->Losses() != restoredAt_ ? DDERR_SURFACELOST : DD_OK;
+        return Usable(owner_->Losses());
+    }
+    // The same, with the device's losses already asked for.
+    HRESULT Usable(unsigned losses) const {
+        return losses != restoredAt_ ? DDERR_SURFACELOST : DD_OK;
     }
 
     // Null stands for the whole surface; anything else must lie inside it
@@ -253,7 +259,7 @@ private:
         return pixels_.data() + static_cast<std::size_t>(y) * width_ + x;
     }
 
-    void ShowIfPrimary(const RECT& changed) {
+    void ShowIfPrimary(const RECT& changed, bool paletteChanged = false) {
         if (!primary_) {
             return;
         }
@@ -263,6 +269,7 @@ private:
         shown.height = height_;
         shown.pitch = width_;
         shown.palette = palette_ != nullptr ? palette_->entries() : nullptr;
+        shown.paletteChanged = paletteChanged;
         shown.changed = changed;
         ActiveBackend().Show(owner_->device(), shown);
     }
@@ -341,10 +348,19 @@ HRESULT SurfaceObject::Blt(RECT* destinationRect, IDirectDrawSurface7* source, R
     if (from == nullptr || effects != nullptr) {
         return DDERR_INVALIDPARAMS;
     }
-    if (const HRESULT usable = Usable(); usable != DD_OK) {
+    if (owner_->closed()) {
+        return DDERR_INVALIDOBJECT;
+    }
+    // Both surfaces of one device: the backend is asked once.
+    const unsigned losses = owner_->Losses();
+    if (const HRESULT usable = Usable(losses); usable != DD_OK) {
         return usable;
     }
-    if (const HRESULT usable = from->Usable(); usable != DD_OK) {
+    if (from->owner_->closed()) {
+        return DDERR_INVALIDOBJECT;
+    }
+    const unsigned sourceLosses = from->owner_ == owner_ ? losses : from->owner_->Losses();
+    if (const HRESULT usable = from->Usable(sourceLosses); usable != DD_OK) {
         return usable;
     }
     if (locked_ || from->locked_) {
@@ -402,7 +418,7 @@ HRESULT SurfaceObject::SetPalette(IDirectDrawPalette* palette) {
         palette_->Drop();
     }
     palette_ = attached;
-    ShowIfPrimary(RECT{});
+    ShowIfPrimary(RECT{}, true);
     return DD_OK;
 }
 

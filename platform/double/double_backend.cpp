@@ -158,7 +158,8 @@ public:
     platform::Outcome SetMode(int, int, int) override { return platform::Outcome::Done; }
 
     void Show(int device, const platform::ShownSurface& surface) override {
-        if (device < 0 || device >= MaxDevices) {
+        // A surface that goes shows nothing new; the last picture is kept.
+        if (device < 0 || device >= MaxDevices || surface.pixels == nullptr) {
             return;
         }
         ShownFrame& shown = shown_[device];
