@@ -18,7 +18,8 @@ cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake 
 cmake --build build-windows -j"$jobs"
 
 echo "== Native build =="
-# The run command configures the same tree without tests; switch them back on.
+# Tests and benchmarks are on by default; saying so also restores a tree that
+# was configured without them.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DGLORP_TESTS=ON -DGLORP_BENCH=ON \
       -DGLORP_WINDOWS_SCR="$PWD/build-windows/glorp.scr" >/dev/null
 cmake --build build -j"$jobs"
