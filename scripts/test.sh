@@ -3,7 +3,8 @@
 # program, X11 and Wine tests, the unit tests and one X11 run of glorp again
 # under AddressSanitizer and UndefinedBehaviorSanitizer, the MinGW-w64 cross
 # build of glorp.scr, the program built without X11 and without Wayland
-# (compiled only), the packages: the Debian package and the Windows zip, and
+# (compiled only), the effect, the tools and their tests with another picture
+# built in, the packages: the Debian package and the Windows zip, and
 # the page (scripts/web.sh --tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,6 +32,14 @@ for desktop in x11 wayland; do
     cmake --build "build-no-$desktop" -j"$jobs" --target glorp
 done
 
+echo "== The effect and the tools with another picture built in =="
+# glorp-picture of the native build makes it from the README's photograph.
+mkdir -p build-picture
+build/glorp-picture docs/picture/photo.jpg build-picture/photo.rix
+cmake -S . -B build-picture -DCMAKE_BUILD_TYPE=Release -DGLORP_BENCH=OFF \
+      -DGLORP_PICTURE="$PWD/build-picture/photo.rix" >/dev/null
+cmake --build build-picture -j"$jobs" --target picture-tests
+
 echo "== Sanitizer build =="
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DGLORP_SANITIZE=ON -DGLORP_TESTS=ON >/dev/null
 cmake --build build-asan -j"$jobs"
@@ -42,6 +51,8 @@ cmake --build build-windows --target package
 
 echo "== Tests =="
 ctest --test-dir build --output-on-failure -j"$jobs"
+echo "== The effect's, the resources' and the tools' tests with another picture built in =="
+ctest --test-dir build-picture --output-on-failure -j"$jobs" -L picture
 echo "== Unit tests and glorp on X11 under AddressSanitizer and UndefinedBehaviorSanitizer =="
 ctest --test-dir build-asan --output-on-failure -j"$jobs" -L "unit|x11"
 echo "== The page: WebAssembly build, under node and in headless chromium =="

@@ -1,6 +1,6 @@
-// The committed picture: its layout, its palette, and the look the effect
-// depends on (colours by region, and softness, since the renderer lights
-// luminance differences between pixels two apart).
+// The generator's picture, resources/picture.rix: its layout, its palette,
+// and the look the effect depends on (colours by region, and softness, since
+// the renderer lights luminance differences between pixels two apart).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,8 +12,6 @@
 #include <set>
 #include <tuple>
 #include <vector>
-
-#include "platform/api/linked_resources.h"
 
 namespace {
 
@@ -165,16 +163,6 @@ TEST_F(Picture, NeighboursDifferLittleInLuminance) {
     // below the 32 at which its slope saturates.
     EXPECT_LT(MeanStep(2, 0), 8.0);
     EXPECT_LT(MeanStep(0, 2), 8.0);
-}
-
-TEST_F(Picture, NativeProgramsCarryItAsResource106) {
-    ASSERT_EQ(LinkedResourceCount, 1u);
-    const LinkedResource& resource = LinkedResources[0];
-    EXPECT_EQ(resource.type, 10u);  // RT_RCDATA
-    EXPECT_EQ(resource.id, 106u);
-    ASSERT_EQ(resource.size, BlockBytes);
-    ASSERT_EQ(block.size(), BlockBytes);
-    EXPECT_TRUE(std::equal(block.begin(), block.end(), resource.data));
 }
 
 }  // namespace
