@@ -95,8 +95,14 @@ function firstDifference(shown, expected, width) {
 
 // ---- The page ------------------------------------------------------------------
 
-async function openPage({ width = WIDTH, height = HEIGHT, ratio = 1, query = "" } = {}) {
+async function openPage({ width = WIDTH, height = HEIGHT, ratio = 1, query = "", simd = true } = {}) {
   const page = await chromium.browser.newPage();
+  if (!simd) {
+    // A browser without WebAssembly SIMD validates no module that uses it.
+    await page.evaluateOnNewDocument(() => {
+      WebAssembly.validate = () => false;
+    });
+  }
   const problems = [];
   page.on("console", (message) => {
     if (message.type() === "error") problems.push(message.text());
@@ -147,12 +153,20 @@ describe("the screen", () => {
     { width: 960, height: 540, ratio: 2 },
     { width: 683, height: 768, ratio: 1.25 },
     { width: 300, height: 500, ratio: 1 },
+    { width: 640, height: 480, ratio: 1, simd: false },
   ];
   for (const size of sizes) {
-    test(`${size.width}x${size.height} at a device-pixel ratio of ${size.ratio}`, async () => {
+    const module = size.simd === false ? "glorp-scalar" : "glorp-simd";
+    test(`${size.width}x${size.height} at a device-pixel ratio of ${size.ratio}, ${module}`, async () => {
       const { page, problems } = await openPage(size);
       await startByClick(page);
       await assertShowsFrame(page);
+      // The SIMD module is fetched ahead in any case; the scalar one only
+      // when it is the one taken.
+      const loaded = await page.evaluate(() =>
+        performance.getEntriesByType("resource").map((entry) => entry.name));
+      const scalarLoaded = loaded.some((name) => name.endsWith("/glorp-scalar.js"));
+      assert.equal(scalarLoaded, module === "glorp-scalar", `not ${module} alone was taken`);
       assert.deepEqual(problems, [], "the console has errors");
       await page.close();
     });
