@@ -45,7 +45,7 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DGLORP_SANITIZE=ON -DGLORP_TE
 cmake --build build-asan -j"$jobs"
 
 echo "== Packages =="
-# The install tests check these: build/glorp_*.deb and build-windows/glorp-*-windows-x86_64.zip.
+# The install tests check these: build/glorp_*.deb, build/glorp-picture_*.deb and build-windows/glorp-*-windows-x86_64.zip.
 cmake --build build --target package
 cmake --build build-windows --target package
 

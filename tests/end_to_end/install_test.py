@@ -4,12 +4,14 @@ in the README.
 
 One case per run (--case):
 
-- package: the control fields (computed Depends, Suggests: xscreensaver, no
-  maintainer scripts), every file where XScreenSaver, man and dpkg look,
-  owned by root with the usual modes; unpacked, the installed glorp ends with
-  1 for /c, glorp-frames --help and glorp-picture --help work and the manual
-  pages format without a warning.
-- lintian: lintian finds no error in the package.
+- package: both packages, glorp and glorp-picture: the control fields
+  (computed Depends, no image library in glorp's, glorp Recommends
+  glorp-picture and Suggests xscreensaver, no maintainer scripts), every file
+  where XScreenSaver, man and dpkg look, owned by root with the usual modes,
+  and none in both; unpacked together, the installed glorp ends with 1 for
+  /c, glorp-frames --help and glorp-picture --help work and the manual pages
+  format without a warning.
+- lintian: lintian finds no error in either package.
 - xscreensaver: the real XScreenSaver daemon on a private Xvfb, as an
   unprivileged user whose ~/.xscreensaver names only the packaged glorp:
   after 'xscreensaver-command -activate' the screen shows exact frames of the
@@ -37,23 +39,37 @@ from screen_harness import (  # noqa: E402
     reference_frames_command, run_case, save_ppm, screen_indices, stop_process,
     unprivileged_user, wait_until)
 
-# Where XScreenSaver, man and dpkg look for a package's files, with their modes.
+# Where XScreenSaver, man and dpkg look for each package's files, with their
+# modes.
 PACKAGE_FILES = {
-    "usr/bin/glorp": 0o755,
-    "usr/bin/glorp-frames": 0o755,
-    "usr/bin/glorp-picture": 0o755,
-    "usr/share/xscreensaver/config/glorp.xml": 0o644,
-    "usr/share/man/man6/glorp.6.gz": 0o644,
-    "usr/share/man/man1/glorp-frames.1.gz": 0o644,
-    "usr/share/man/man1/glorp-picture.1.gz": 0o644,
-    "usr/share/doc/glorp/copyright": 0o644,
-    "usr/share/doc/glorp/changelog.Debian.gz": 0o644,
-    "usr/share/doc/glorp/README.md": 0o644,
-    "usr/share/doc/glorp/LICENSE": 0o644,
+    "glorp": {
+        "usr/bin/glorp": 0o755,
+        "usr/bin/glorp-frames": 0o755,
+        "usr/share/xscreensaver/config/glorp.xml": 0o644,
+        "usr/share/man/man6/glorp.6.gz": 0o644,
+        "usr/share/man/man1/glorp-frames.1.gz": 0o644,
+        "usr/share/doc/glorp/copyright": 0o644,
+        "usr/share/doc/glorp/changelog.Debian.gz": 0o644,
+        "usr/share/doc/glorp/README.md": 0o644,
+        "usr/share/doc/glorp/LICENSE": 0o644,
+    },
+    "glorp-picture": {
+        "usr/bin/glorp-picture": 0o755,
+        "usr/share/man/man1/glorp-picture.1.gz": 0o644,
+        "usr/share/doc/glorp-picture/copyright": 0o644,
+        "usr/share/doc/glorp-picture/changelog.Debian.gz": 0o644,
+    },
 }
-# Libraries the programs link, which Depends must name.
-DEPENDED_LIBRARIES = ("libc6", "libstdc++6", "libsdl2-2.0-0", "libpng16-16", "libgif7",
-                      "libmagick++-6.q16-8")
+# Libraries the programs link, which Depends must name; glorp itself
+# depends on no image library.
+DEPENDED_LIBRARIES = {
+    "glorp": ("libc6", "libstdc++6", "libsdl2-2.0-0", "libpng16-16", "libgif7"),
+    "glorp-picture": ("libc6", "libstdc++6", "libpng16-16", "libmagick++-6.q16-8"),
+}
+FIELDS = {
+    "glorp": {"Suggests": "xscreensaver", "Recommends": "glorp-picture", "Section": "x11"},
+    "glorp-picture": {"Section": "graphics"},
+}
 ZIP_FILES = {"glorp.scr", "README.txt", "LICENSE.txt"}
 
 # What ~/.xscreensaver holds for the daemon test: Glorp alone, shown at once,
@@ -130,8 +146,9 @@ class Run:
         self.xserver = None
 
     def check_package_fresh(self):
-        check_fresh(self.options.package, [self.options.glorp, self.options.frames_tool],
-                    "make it with: cmake --build build --target package")
+        for deb in (self.options.package, self.options.picture_package):
+            check_fresh(deb, [self.options.glorp, self.options.frames_tool],
+                        "make it with: cmake --build build --target package")
 
     def finish(self):
         for process in self.processes:
@@ -148,30 +165,31 @@ class Run:
 
 # ---- Cases -------------------------------------------------------------------
 
-def package(run_):
-    run_.check_package_fresh()
-    deb = run_.options.package
-
+def package_listing(run_, name, deb):
+    """Checks one package's fields and files; returns its listing."""
     fields = control_fields(deb)
     print("  " + "\n  ".join(f"{key}: {value}" for key, value in fields.items()))
-    expected = {"Package": "glorp", "Architecture": output_of(["dpkg", "--print-architecture"])
-                .strip(), "Suggests": "xscreensaver", "Section": "x11"}
+    expected = dict(FIELDS[name], Package=name,
+                    Architecture=output_of(["dpkg", "--print-architecture"]).strip())
     for key, value in expected.items():
-        check(fields.get(key) == value, f"{key} is {fields.get(key)!r}, not {value!r}")
+        check(fields.get(key) == value, f"{name}: {key} is {fields.get(key)!r}, not {value!r}")
     check(fields.get("Version", "").startswith(run_.options.version + "-"),
           f"Version {fields.get('Version')!r} is not {run_.options.version}-<revision>")
     check(re.fullmatch(r"[^<>]+ <[^@<>\s]+@[^@<>\s]+>", fields.get("Maintainer", "")),
           f"Maintainer {fields.get('Maintainer')!r} is not a name and an address")
-    check(fields.get("Description", "").count("\n") >= 2, "Description has no long text")
+    check(fields.get("Description", "").count("\n") >= 2, f"{name}: Description has no long text")
     depends = [entry.split()[0] for entry in fields.get("Depends", "").split(",") if entry.strip()]
-    for library in DEPENDED_LIBRARIES:
-        check(library in depends, f"Depends does not name {library}: {fields.get('Depends')!r}")
+    for library in DEPENDED_LIBRARIES[name]:
+        check(library in depends, f"{name}: Depends does not name {library}: {depends}")
+    if name == "glorp":
+        check(not any("magick" in entry for entry in depends),
+              f"glorp depends on the image library: {depends}")
 
     # No maintainer scripts: installing touches nothing but the package's files.
     control_members = set(re.findall(r"^\s+\d+ bytes,\s+\d+ lines\s+\*?\s*(\S+)",
                                      output_of(["dpkg-deb", "--info", deb]), re.MULTILINE))
     check(control_members == {"control", "md5sums"},
-          f"control members are {sorted(control_members)}, not control and md5sums")
+          f"{name}: control members are {sorted(control_members)}, not control and md5sums")
 
     listing = {}
     for line in output_of(["dpkg-deb", "--contents", deb]).splitlines():
@@ -180,8 +198,8 @@ def package(run_):
     for path, (mode, owner) in listing.items():
         check(owner == "root/root", f"{path} belongs to {owner}")
         check(path == "" or path == "usr" or path.startswith("usr/"), f"{path} lies outside /usr")
-    for path, mode in PACKAGE_FILES.items():
-        check(path in listing, f"the package has no {path}")
+    for path, mode in PACKAGE_FILES[name].items():
+        check(path in listing, f"{name} has no {path}")
         shown = listing[path][0]
         check(shown[0] == "-" and shown == "-" + stat_text(mode), f"{path} has mode {shown}")
     # Every program has its manual page.
@@ -189,11 +207,23 @@ def package(run_):
              if re.fullmatch(r"usr/share/man/man[1-9]/[^/]+\.[1-9]\.gz", path)}
     programs = {os.path.basename(path) for path in listing if path.startswith("usr/bin/")}
     check(programs <= pages, f"no manual page for {sorted(programs - pages)}")
-    print(f"  {len([p for p in listing if listing[p][0][0] == '-'])} files: "
-          + ", ".join(sorted(p for p in listing if listing[p][0][0] == "-")))
+    files = sorted(p for p in listing if listing[p][0][0] == "-")
+    print(f"  {name}: {len(files)} files: " + ", ".join(files))
+    return {path for path in files}
 
+
+def package(run_):
+    run_.check_package_fresh()
+    packages = {"glorp": run_.options.package, "glorp-picture": run_.options.picture_package}
+    listings = {name: package_listing(run_, name, deb) for name, deb in packages.items()}
+    shared = listings["glorp"] & listings["glorp-picture"]
+    check(not shared, f"both packages hold {sorted(shared)}")
+    listing = listings["glorp"] | listings["glorp-picture"]
+
+    # Unpacked together, as installing both puts them.
     root = os.path.join(run_.temporary, "root")
-    unpack(deb, root)
+    for deb in packages.values():
+        unpack(deb, root)
     with open(os.path.join(root, "usr/share/xscreensaver/config/glorp.xml"), "rb") as packaged, \
             open(run_.options.xml, "rb") as source:
         check(packaged.read() == source.read(), "the packaged glorp.xml is not resources/glorp.xml")
@@ -236,13 +266,15 @@ def stat_text(mode):
 
 def lintian(run_):
     run_.check_package_fresh()
-    result = run(["lintian", "--fail-on", "error", "--display-info", "--tag-display-limit", "0",
-                  run_.options.package])
-    said = (result.stdout + result.stderr).strip()
-    print("  " + ("\n  ".join(said.splitlines()) if said else "lintian said nothing"))
-    errors = [line for line in said.splitlines() if line.startswith("E:")]
-    check(not errors and result.returncode == 0,
-          f"lintian found errors (exit status {result.returncode}): {errors}")
+    for deb in (run_.options.package, run_.options.picture_package):
+        result = run(["lintian", "--fail-on", "error", "--display-info", "--tag-display-limit",
+                      "0", deb])
+        said = (result.stdout + result.stderr).strip()
+        print(f"  {os.path.basename(deb)}: "
+              + ("\n  ".join(said.splitlines()) if said else "lintian said nothing"))
+        errors = [line for line in said.splitlines() if line.startswith("E:")]
+        check(not errors and result.returncode == 0,
+              f"lintian found errors (exit status {result.returncode}): {errors}")
 
 
 # ---- XScreenSaver ------------------------------------------------------------
@@ -393,7 +425,8 @@ CASES = {
 def parse_options():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--case", required=True, choices=sorted(CASES))
-    parser.add_argument("--package", help="the Debian package")
+    parser.add_argument("--package", help="the Debian package glorp")
+    parser.add_argument("--picture-package", help="the Debian package glorp-picture")
     parser.add_argument("--version", help="the project's version, as in 1.1")
     parser.add_argument("--glorp", help="the native glorp of the build")
     parser.add_argument("--frames-tool", help="glorp-frames of the build")
