@@ -403,6 +403,10 @@ std::vector<std::uint8_t> Encode(const std::vector<Rgb6>& pixels) {
 
 }  // namespace
 
+void PrepareImageLibrary() {
+    InitializeLibrary();
+}
+
 void RemoveLibraryTemporaryFiles() {
     MagickCore::AsynchronousResourceComponentTerminus();
 }

@@ -31,6 +31,11 @@ struct ConversionOptions {
 bool ConvertImage(const std::vector<std::uint8_t>& file, const ConversionOptions& options,
                   std::vector<std::uint8_t>& picture, std::string& error);
 
+// Starts the image library with its limits, as the first conversion would.
+// The time limit counts from here, for the whole process: one conversion's
+// worth.
+void PrepareImageLibrary();
+
 // Removes the temporary files the image library has made and not yet
 // removed; safe in a signal handler, which is where it is for.
 void RemoveLibraryTemporaryFiles();
