@@ -28,12 +28,14 @@ BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libx11-dev libxext-dev lib
 # What CPack needs for the Debian package: dpkg-shlibdeps computes its
 # Depends from the programs, which 'file' picks out.
 PACKAGE_PACKAGES=(dpkg-dev file)
-# What the tests and benchmarks need on top.
+# What the tests and benchmarks need on top (clang and its runtime build the
+# conversion fuzzer).
 TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils
                imagemagick g++-mingw-w64-x86-64 wine64 wine python3
                lintian xscreensaver groff-base
                xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
-               sway xwayland grim wtype libegl-mesa0 libgl1-mesa-dri)
+               sway xwayland grim wtype libegl-mesa0 libgl1-mesa-dri
+               clang libclang-rt-14-dev zlib1g-dev)
 # What building the page needs: Debian's Emscripten (with clang, node and
 # acorn).
 WEB_PACKAGES=(cmake make emscripten)
