@@ -35,7 +35,8 @@ TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-u
                lintian xscreensaver groff-base
                xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
                sway xwayland grim wtype libegl-mesa0 libgl1-mesa-dri
-               clang libclang-rt-14-dev zlib1g-dev)
+               clang libclang-rt-14-dev zlib1g-dev
+               g++-aarch64-linux-gnu qemu-user)
 # What building the page needs: Debian's Emscripten (with clang, node and
 # acorn).
 WEB_PACKAGES=(cmake make emscripten)

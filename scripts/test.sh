@@ -4,7 +4,8 @@
 # under AddressSanitizer and UndefinedBehaviorSanitizer, the MinGW-w64 cross
 # build of glorp.scr, the program built without X11 and without Wayland
 # (compiled only), the effect, the tools and their tests with another picture
-# built in, the packages: the Debian package and the Windows zip, and
+# built in, the effect and glorp-frames cross-built for aarch64 and run under
+# qemu-user, the packages: the Debian package and the Windows zip, and
 # the page (scripts/web.sh --tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -40,6 +41,13 @@ cmake -S . -B build-picture -DCMAKE_BUILD_TYPE=Release -DGLORP_BENCH=OFF \
       -DGLORP_PICTURE="$PWD/build-picture/photo.rix" >/dev/null
 cmake --build build-picture -j"$jobs" --target picture-tests
 
+echo "== aarch64 build (the effect and glorp-frames, for qemu-user) =="
+# Its frames are compared with those of the native build's glorp-frames.
+cmake -S . -B build-aarch64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
+      -DCMAKE_BUILD_TYPE=Release -DGLORP_EFFECT_ONLY=ON -DGLORP_IMAGE_FILES=OFF \
+      -DGLORP_NATIVE_FRAMES="$PWD/build/glorp-frames" >/dev/null
+cmake --build build-aarch64 -j"$jobs"
+
 echo "== Sanitizer build =="
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DGLORP_SANITIZE=ON -DGLORP_TESTS=ON >/dev/null
 cmake --build build-asan -j"$jobs"
@@ -53,6 +61,8 @@ echo "== Tests =="
 ctest --test-dir build --output-on-failure -j"$jobs"
 echo "== The effect's, the resources' and the tools' tests with another picture built in =="
 ctest --test-dir build-picture --output-on-failure -j"$jobs" -L picture
+echo "== The effect's tests and glorp-frames on aarch64, under qemu-user =="
+ctest --test-dir build-aarch64 --output-on-failure -j"$jobs"
 echo "== Unit tests and glorp on X11 under AddressSanitizer and UndefinedBehaviorSanitizer =="
 ctest --test-dir build-asan --output-on-failure -j"$jobs" -L "unit|x11"
 echo "== The page: WebAssembly build, under node and in headless chromium =="

@@ -13,7 +13,9 @@
 #include "effect/effect.h"
 #include "platform/api/linked_resources.h"
 #include "tools/frames/frame_options.h"
+#if defined(GLORP_IMAGE_FILES)
 #include "tools/frames/image_files.h"
+#endif
 #include "tools/frames/failure.h"
 #include "tools/frames/staged_file.h"
 #include "tools/frames/temporary_files.h"
@@ -117,6 +119,7 @@ bool WriteRaw(const FrameOptions& options, std::string& error) {
     return out.Close(error) && out.Commit(error);
 }
 
+#if defined(GLORP_IMAGE_FILES)
 bool WritePngs(const FrameOptions& options, std::string& error) {
     std::deque<StagedFile> files;
     std::vector<std::uint8_t> frame(FrameBytes);
@@ -158,6 +161,18 @@ bool WriteGif(const FrameOptions& options, std::string& error) {
     }
     return out.Close(error) && out.Commit(error);
 }
+#else
+// A build without libpng and giflib, for a processor that has none of them.
+bool WritePngs(const FrameOptions&, std::string& error) {
+    error = "this glorp-frames was built without PNG output; use --format raw";
+    return false;
+}
+
+bool WriteGif(const FrameOptions&, std::string& error) {
+    error = "this glorp-frames was built without GIF output; use --format raw";
+    return false;
+}
+#endif
 
 bool WriteFrames(const FrameOptions& options, std::string& error) {
     switch (options.format) {
