@@ -24,7 +24,7 @@ ensure_packages() {
 
 # What building the native programs needs.
 BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libx11-dev libxext-dev libxrender-dev
-                libwayland-dev libpng-dev libgif-dev libmagick++-dev)
+                libxrandr-dev libwayland-dev libpng-dev libgif-dev libmagick++-dev)
 # What CPack needs for the Debian package: dpkg-shlibdeps computes its
 # Depends from the programs, which 'file' picks out.
 PACKAGE_PACKAGES=(dpkg-dev file)

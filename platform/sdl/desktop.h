@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/sdl/presenter.h"
 
@@ -30,6 +31,12 @@ std::unique_ptr<Presenter> DesktopPresenter(SDL_Window* window);
 // written into reason; false when it can. Also prepares what the desktop's
 // windows are made with.
 bool DesktopRefusal(const std::optional<unsigned long>& handedOver, char* reason, std::size_t size);
+
+// Before SDL's video starts: the first of the globals SDL needs that the
+// Wayland compositor $WAYLAND_DISPLAY names does not offer (SDL 2.26 crashes
+// on a compositor without a seat); null when it offers them all, when it
+// cannot be reached, and when glorp was built without Wayland.
+const char* WaylandShortfall();
 
 // ---- Placing windows ----
 
@@ -99,6 +106,43 @@ private:
     bool windowGone_ = false;
     bool trapping_ = false;
 };
+
+// ---- Following the monitors ----
+
+// One monitor as the desktop shows it now.
+struct LayoutMonitor {
+    char name[64] = {};  // the output's name, which stays while it is off
+    SDL_Rect bounds{};   // in SDL's desktop coordinates
+    bool primary = false;
+    int display = -1;  // SDL's index, where SDL lists it
+};
+
+// Fills monitors with those shown now when they changed since the last call
+// (the first call always fills them); false otherwise. Does not wait for
+// the display.
+bool DesktopMonitorsChanged(std::vector<LayoutMonitor>& monitors);
+
+// Moves one of our own windows over the rectangle, where the desktop leaves
+// that to us (on Wayland the compositor fits full-screen windows itself).
+void PlaceWindow(SDL_Window* window, const SDL_Rect& bounds);
+
+// ---- Holding the input ----
+
+// Takes the keyboard and the pointer for the window (on X11; elsewhere the
+// compositor decides), trying again at a later call while another program
+// holds them; once they are held, nothing is asked of the display.
+void HoldInput(SDL_Window* window);
+// Whether we hold them: the window manager then moves the focus without
+// taking the input from us.
+bool InputHeld();
+// Where the pointer is on the desktop, asked of the display through the
+// window; false where the desktop does not tell (Wayland).
+bool PointerOnDesktop(SDL_Window* window, int& x, int& y);
+// Lets go of them before the window is hidden (null: whichever window holds
+// them, for none of ours is shown any more).
+void ReleaseInput(SDL_Window* window);
+// Puts the window above every other, panels and windows opened later.
+void KeepAbove(SDL_Window* window);
 
 // ---- Noticing display loss ----
 

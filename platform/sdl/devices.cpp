@@ -9,8 +9,6 @@ namespace platform::sdl {
 
 namespace {
 
-constexpr int NoMonitor = -1;
-
 const char* Title() {
     return program_invocation_short_name;
 }
@@ -24,6 +22,7 @@ Outcome Devices::Open(int device, int monitor) {
     if (static_cast<std::size_t>(device) >= screens_.size()) {
         screens_.resize(device + 1);
         monitorOf_.resize(device + 1, NoMonitor);
+        hidden_.resize(device + 1, false);
     }
     screens_[device] = std::make_unique<Screen>(monitors_[monitor].info.refresh);
     monitorOf_[device] = monitor;
@@ -42,6 +41,7 @@ Outcome Devices::TakeMonitor(int device, HWND window, ShowIn where) {
             return Outcome::Failed;
         }
         screen->Attach(own, true);
+        taken_ = true;
         return Outcome::Done;
     }
     SDL_Window* shown = WindowOf(window);
@@ -66,6 +66,7 @@ Outcome Devices::TakeMonitor(int device, HWND window, ShowIn where) {
         }
     }
     screen->Attach(shown, false);
+    taken_ = true;
     return Outcome::Done;
 }
 

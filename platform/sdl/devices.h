@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/core/backend.h"
+#include "platform/sdl/desktop.h"
 #include "platform/sdl/monitors.h"
 #include "platform/sdl/screen.h"
 
@@ -20,6 +21,8 @@ namespace platform::sdl {
 
 class Devices {
 public:
+    static constexpr int NoMonitor = -1;
+
     // The monitors are found later, before the first device opens.
     explicit Devices(const std::vector<MonitorEntry>& monitors) : monitors_(monitors) {}
 
@@ -40,13 +43,31 @@ public:
     void WindowDestroyed(HWND handle);
     SDL_Window* WindowOf(HWND handle) const;
 
-    // Runs work on every open device's screen.
+    // The monitors as the desktop shows them now. Each device's window
+    // follows its monitor: hidden while the monitor is gone, shown and
+    // placed over it again when it comes back or changes its mode. Every
+    // monitor that no device shows gets a window of its own that mirrors
+    // the primary device's picture. Nothing is done over a handed-over
+    // window, which is the one monitor.
+    void Follow(const std::vector<LayoutMonitor>& layout);
+    // Whether a device took a monitor since the last Follow.
+    bool Taken() const { return taken_; }
+    // Shows a device's picture on the windows that mirror it.
+    void ShowMirrors(int device, const ShownSurface& surface);
+    // Holds the input for a shown window of ours and keeps every one of
+    // them above other windows.
+    void HoldInput();
+
+    // Runs work on every screen: the open devices' and the mirrors'.
     template <typename Work>
     void ForEachScreen(Work work) {
         for (std::unique_ptr<Screen>& screen : screens_) {
             if (screen != nullptr) {
                 work(*screen);
             }
+        }
+        for (Mirror& mirror : mirrors_) {
+            work(*mirror.screen);
         }
     }
 
@@ -56,7 +77,20 @@ private:
         SDL_Window* window = nullptr;
     };
 
+    // A window of our own over a monitor that no device shows.
+    struct Mirror {
+        LayoutMonitor monitor;
+        std::unique_ptr<Screen> screen;
+    };
+
     SDL_Window* ShowWindowFor(HWND handle, const RECT& rect);
+    void NameStartMonitors(const std::vector<LayoutMonitor>& layout);
+    void FollowDevice(int device, const std::vector<LayoutMonitor>& layout,
+                      std::vector<bool>& covered);
+    void FollowMirrors(const std::vector<LayoutMonitor>& layout, std::vector<bool>& covered);
+    SDL_Window* MakeCoveringWindow(const LayoutMonitor& monitor);
+    int MirroredDevice() const;
+    bool StartMonitor(const char* name) const;
     SDL_Window* MakeWindow(const RECT& rect);
     SDL_Window* MakeOwnWindow(const MonitorEntry& monitor);
     bool ShowsAnotherDevice(int device, SDL_Window* window) const;
@@ -67,6 +101,12 @@ private:
     std::vector<WindowRecord> windows_;
     std::vector<std::unique_ptr<Screen>> screens_;  // by device; null once closed
     std::vector<int> monitorOf_;                    // by device
+    std::vector<bool> hidden_;                      // by device: its monitor is gone
+    std::vector<LayoutMonitor> startMonitors_;      // by monitor: as first seen
+    std::vector<Mirror> mirrors_;
+    bool taken_ = false;  // a device took a monitor since the last Follow
+    Uint64 lastRaise_ = 0;
+    Uint64 lastGrab_ = 0;
 };
 
 }  // namespace platform::sdl

@@ -7,6 +7,8 @@
 namespace platform::sdl {
 
 bool EventTranslator::Poll(InputEvent& event) {
+    FollowLayout();
+    devices_.HoldInput();
     SDL_Event happened;
     while (SDL_PollEvent(&happened)) {
         if (Translate(happened, event)) {
@@ -23,9 +25,15 @@ bool EventTranslator::Translate(const SDL_Event& happened, InputEvent& event) {
         event = KeyEvent(happened.key);
         return true;
     case SDL_MOUSEMOTION:
+        // The display server moves the pointer off a monitor that goes away;
+        // that is no move of the user's.
+        FollowLayout();
+        if (PointerSettling()) {
+            return false;
+        }
         event = InputEvent{};
         event.kind = InputKind::MouseMove;
-        return ScreenPoint(happened.motion.windowID, happened.motion.x, happened.motion.y, event);
+        return MovedTo(happened.motion, event);
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
         return Button(happened.button, event);
@@ -67,6 +75,23 @@ bool EventTranslator::ScreenPoint(Uint32 windowId, int x, int y, InputEvent& eve
     event.y = top + y;
     pointerX_ = event.x;
     pointerY_ = event.y;
+    return true;
+}
+
+// SDL keeps a pointer outside a window at the window's edge, as it reports
+// it when a grab moves the pointer's events to another of our windows:
+// where the desktop tells, the position is the pointer's own.
+bool EventTranslator::MovedTo(const SDL_MouseMotionEvent& motion, InputEvent& event) {
+    if (!ScreenPoint(motion.windowID, motion.x, motion.y, event)) {
+        return false;
+    }
+    SDL_Window* window = SDL_GetWindowFromID(motion.windowID);
+    int x = 0;
+    int y = 0;
+    if (window != devices_.foreign() && PointerOnDesktop(window, x, y)) {
+        event.x = pointerX_ = x - monitors_[0].bounds.x;
+        event.y = pointerY_ = y - monitors_[0].bounds.y;
+    }
     return true;
 }
 
@@ -112,7 +137,9 @@ bool EventTranslator::WindowEvent(const SDL_WindowEvent& change, InputEvent& eve
         event.state = WA_ACTIVE;
         return true;
     case SDL_WINDOWEVENT_FOCUS_LOST:
-        if (!active_ || SDL_GetKeyboardFocus() != nullptr) {
+        // While we hold the input, the window manager moving the focus
+        // elsewhere takes nothing from us.
+        if (!active_ || SDL_GetKeyboardFocus() != nullptr || InputHeld()) {
             return false;
         }
         active_ = false;
@@ -128,6 +155,23 @@ bool EventTranslator::WindowEvent(const SDL_WindowEvent& change, InputEvent& eve
     default:
         return false;
     }
+}
+
+void EventTranslator::FollowLayout() {
+    const bool changed = DesktopMonitorsChanged(layout_);
+    if (changed && layoutKnown_) {
+        layoutChangedAt_ = SDL_GetTicks64();
+    }
+    layoutKnown_ = layoutKnown_ || changed;
+    if (layoutKnown_ && (changed || devices_.Taken())) {
+        devices_.Follow(layout_);
+    }
+}
+
+// Pointer moves for this long after the layout changed are the server's.
+bool EventTranslator::PointerSettling() const {
+    constexpr Uint64 SettleMilliseconds = 500;
+    return layoutChangedAt_ != 0 && SDL_GetTicks64() - layoutChangedAt_ < SettleMilliseconds;
 }
 
 void EventTranslator::Repaint(SDL_Window* window) {

@@ -29,6 +29,7 @@ public:
 private:
     bool Translate(const SDL_Event& happened, InputEvent& event);
     bool ScreenPoint(Uint32 windowId, int x, int y, InputEvent& event);
+    bool MovedTo(const SDL_MouseMotionEvent& motion, InputEvent& event);
     bool Button(const SDL_MouseButtonEvent& button, InputEvent& event);
     bool Wheel(const SDL_MouseWheelEvent& wheel, InputEvent& event);
     bool WindowEvent(const SDL_WindowEvent& change, InputEvent& event);
@@ -36,6 +37,8 @@ private:
     void Destroyed(const SDL_SysWMmsg* message);
     void EndIfDisplayLost();
     bool AskToCloseOnceGone(InputEvent& event);
+    void FollowLayout();
+    bool PointerSettling() const;
 
     Devices& devices_;
     const std::vector<MonitorEntry>& monitors_;
@@ -43,6 +46,9 @@ private:
     bool closeAsked_ = false;  // a gone window was reported as a request to close
     int pointerX_ = 0;
     int pointerY_ = 0;
+    std::vector<LayoutMonitor> layout_;  // the monitors as last read
+    bool layoutKnown_ = false;
+    Uint64 layoutChangedAt_ = 0;  // when the layout last changed during the run
 };
 
 }  // namespace platform::sdl

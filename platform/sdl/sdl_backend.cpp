@@ -69,6 +69,7 @@ public:
     void Show(int device, const ShownSurface& surface) override {
         if (Screen* screen = devices_.ScreenOf(device)) {
             screen->Show(surface);
+            devices_.ShowMirrors(device, surface);
         }
     }
 

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "platform/sdl/desktop.h"
 #include "platform/sdl/foreign_window.h"
 
@@ -40,6 +42,46 @@ void SetHints() {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // A borderless full-screen window needs no decorations, and libdecor
+    // would only complain that it has no plugin to draw them.
+    SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
+}
+
+// Where no session bus runs, D-Bus would launch one for SDL (through
+// dbus-launch --autolaunch on X) that outlives the program: glorp does
+// without. An address that cannot be reached keeps D-Bus from launching.
+void DoWithoutMissingBus() {
+    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) {
+        return;
+    }
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    char bus[4096];
+    if (runtime != nullptr && runtime[0] != '\0') {
+        std::snprintf(bus, sizeof bus, "%s/bus", runtime);
+        struct stat status {};
+        if (stat(bus, &status) == 0 && S_ISSOCK(status.st_mode)) {
+            return;
+        }
+    }
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/glorp-has-no-session-bus", 1);
+}
+
+// A compositor that lacks what SDL needs would crash it: X11 remains where
+// there is X, otherwise the reason is said.
+bool TakesWayland(const char* wayland, bool& onWayland, bool onX11) {
+    if (!onWayland) {
+        return true;
+    }
+    const char* missing = WaylandShortfall();
+    if (missing == nullptr) {
+        return true;
+    }
+    onWayland = false;
+    if (onX11) {
+        return true;
+    }
+    return Refuse("the Wayland compositor (WAYLAND_DISPLAY=%s) offers no %s; nothing to show on",
+                  wayland, missing);
 }
 
 // Where our own scaler draws into SDL's frame buffer of a window (on X11
@@ -99,8 +141,13 @@ bool StartVideo(std::optional<unsigned long>& handedOver) {
                       x11 != nullptr ? "X11" : "Wayland");
     }
     if (!driverChosen) {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, DriversFor(onX11, onWayland));
+        bool waylandUsable = onWayland;
+        if (!TakesWayland(wayland, waylandUsable, onX11)) {
+            return false;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, DriversFor(onX11, waylandUsable));
     }
+    DoWithoutMissingBus();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return Refuse("cannot open the display (DISPLAY=%s, WAYLAND_DISPLAY=%s): %s",
                       x11 != nullptr ? x11 : "", wayland != nullptr ? wayland : "", SDL_GetError());

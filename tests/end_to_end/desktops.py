@@ -15,11 +15,28 @@ One case per run (--case), each on display servers of its own:
   ends the run with 0, and sway is still running afterwards.
 - sway_x11: the same sway with Xwayland and glorp on X11 under sway's window
   management: both outputs covered with exact frames, a key ends it with 0.
+- xorg_monitors_change: Xorg with the dummy driver, two monitors and no
+  window manager, changed during the run: a third output switched on shows
+  exact frames; the second output's mode changed to 1024x768 is fitted
+  anew; the second output switched off and on again is covered again; the
+  output under the pointer switched off does not end the run (the server's
+  move of the pointer is no user's), and a key then ends it with 0.
+- xorg_openbox, xorg_xfwm4: the same two monitors under a window manager: a
+  window that opens mid-run and takes the focus gets no key, both monitors
+  keep animating, the second output switched off and on again is covered
+  again, and a key ends glorp with 0.
+- xorg_icewm: under icewm, whose taskbar sits at the bottom of the primary
+  monitor, both monitors show nothing but the picture between black bars.
+- sway_new_output: sway with two outputs, a third made mid-run with
+  swaymsg create_output shows exact frames.
+- weston_headless: weston's headless backend has no input seat: glorp does
+  not crash; it ends with 0 and one line.
 - display_loss: the X server killed under glorp, and the compositor killed
   under glorp: each time glorp ends within a second with exit code 0 and one
   line on stderr saying that the display went away.
 
-Every process started here is ended by its id at the end.
+Every process started here is ended by its id at the end. Runs on X have no
+session bus, and after each of them no process that glorp started is left.
 """
 
 import argparse
@@ -34,7 +51,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from desktop_servers import Monitor, Sway, XorgDummy, xorg_available  # noqa: E402
 from screen_harness import (  # noqa: E402
     HEIGHT, WIDTH, ReferenceFrames, Skip, XServer, check, how_it_ended,
-    read_palette, reference_frames_command, run_case, stop_process, wait_for_exit,
+    read_palette, reference_frames_command, run_case, stop_process, wait_for_exit, wait_until,
     wait_for_picture)
 
 # Deadlines, generous: the machine may be busy with other builds and tests.
@@ -81,9 +98,9 @@ class Run:
         self.servers.append(server)
         return server
 
-    def start_on_x(self, xserver, name):
+    def start_on_x(self, xserver, name, env=None):
         with open(self.log_path(name), "wb") as log:
-            process = subprocess.Popen([self.options.glorp, "/s"], env=xserver.env,
+            process = subprocess.Popen([self.options.glorp, "/s"], env=env or xserver.env,
                                        stdin=subprocess.DEVNULL, stdout=log, stderr=log)
         self.processes.append(process)
         return process
@@ -127,6 +144,45 @@ def bars_are_black(screen):
     return True
 
 
+def processes_on(display):
+    """pid -> command name of every process that has DISPLAY=display in its environment:
+    whatever glorp starts inherits it."""
+    wanted = f"DISPLAY={display}".encode()
+    found = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/environ", "rb") as environ:
+                if wanted not in environ.read().split(b"\0"):
+                    continue
+            with open(f"/proc/{entry}/comm") as comm:
+                found[int(entry)] = comm.read().strip()
+        except OSError:
+            continue
+    return found
+
+
+def without_session_bus(env, work):
+    """env as on a desktop where no D-Bus session bus runs."""
+    runtime = os.path.join(work, "runtime")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    env = dict(env, XDG_RUNTIME_DIR=runtime)
+    env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    return env
+
+
+def nothing_left(xserver, before, what):
+    """Checks that, glorp having ended, no process it started on the X server remains:
+    before lists those that ran there before it started."""
+    def left():
+        return {pid: name for pid, name in processes_on(xserver.display).items()
+                if pid not in before}
+
+    still = wait_until(lambda: not left(), END_SECONDS)
+    check(still is not None, f"after {what} these processes are left: {left()}")
+
+
 # ---- Cases --------------------------------------------------------------------
 
 def xorg_two_monitors(run):
@@ -152,6 +208,65 @@ def xorg_two_monitors(run):
               f"within {END_SECONDS} s")
         xserver.stop()
         run.servers.remove(xserver)
+
+
+def animates(run, glorp, take_screenshot, monitor, area, name):
+    """Checks that the monitor shows exact frames of two different scroll rows."""
+    first = run.shows_picture(glorp, take_screenshot, monitor, area, name)
+    again = first
+    deadline = time.monotonic() + FRAMES_SECONDS
+    while again == first and time.monotonic() < deadline:
+        again = run.shows_picture(glorp, take_screenshot, monitor, area, name)
+    check(again != first, f"{monitor}: the picture stays at scroll row {first}")
+    return first, again
+
+
+def covered_within(run, glorp, xserver, monitor, name, what):
+    """Waits for exact frames on the monitor and says how long that took."""
+    started = time.monotonic()
+    row = run.shows_picture(glorp, xserver.screenshot, monitor, monitor.area(), name)
+    print(f"  {what}: {monitor} shows scroll row {row} after "
+          f"{time.monotonic() - started:.2f} s")
+
+
+def ends_with_key(run, glorp, press, name, what):
+    press()
+    code = wait_for_exit(glorp, END_SECONDS)
+    check(code == 0, f"after a key ({what}) glorp ended with {how_it_ended(glorp)}, not 0 "
+          f"within {END_SECONDS} s: {run.log_of(name)!r}")
+
+
+def xorg_monitors_change(run):
+    if not xorg_available():
+        raise Skip("Xorg runs with a configuration of its own only as root")
+    xserver = run.started(XorgDummy(run.options.work))
+    xserver.lay_out(SIDE_BY_SIDE)
+    # The pointer rests on the second monitor from before the start.
+    xserver.run("xdotool", "mousemove", "2400", "500")
+    before = processes_on(xserver.display)
+    name = "monitors-change"
+    glorp = run.start_on_x(xserver, name, without_session_bus(xserver.env, run.options.work))
+    for monitor in SIDE_BY_SIDE:
+        run.shows_picture(glorp, xserver.screenshot, monitor, monitor.area(), name)
+
+    third = Monitor("DUMMY2", 1024, 768, 3200, 0)
+    xserver.lay_out(SIDE_BY_SIDE + [third])
+    covered_within(run, glorp, xserver, third, name, "a third output switched on")
+
+    smaller = Monitor("DUMMY1", 1024, 768, 1920, 0)
+    xserver.lay_out([SIDE_BY_SIDE[0], smaller, third])
+    covered_within(run, glorp, xserver, smaller, name, "the second output at 1024x768")
+
+    # Switched off under the pointer, which the server then moves elsewhere.
+    xserver.lay_out([SIDE_BY_SIDE[0], third])
+    check(wait_for_exit(glorp, 2 * END_SECONDS) is None,
+          f"switching off the output under the pointer ended glorp with {how_it_ended(glorp)}")
+    xserver.lay_out([SIDE_BY_SIDE[0], smaller, third])
+    covered_within(run, glorp, xserver, smaller, name, "the second output off and on")
+
+    ends_with_key(run, glorp, lambda: xserver.run("xdotool", "key", "space"), name,
+                  "no window manager")
+    nothing_left(xserver, before, "the run without a window manager")
 
 
 TWO_OUTPUTS = [Monitor("", 1920, 1080, 0, 0), Monitor("", 1280, 1024, 1920, 0)]
@@ -226,6 +341,7 @@ def ends_on_loss(run, glorp, name, what):
 
 
 CASES = {
+    "xorg_monitors_change": xorg_monitors_change,
     "xorg_two_monitors": xorg_two_monitors,
     "sway_wayland": sway_wayland,
     "sway_session": sway_session,

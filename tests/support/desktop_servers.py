@@ -86,6 +86,10 @@ class XorgDummy(XServer):
             self.run("xrandr", "--addmode", monitor.name, mode)
             arguments += ["--output", monitor.name, "--mode", mode, "--pos",
                           f"{monitor.x}x{monitor.y}"] + (["--primary"] if monitor.primary else [])
+        shown = {monitor.name for monitor in monitors}
+        for name, *_ in self.monitors():
+            if name not in shown:
+                arguments += ["--output", name, "--off"]
         self.run("xrandr", *arguments)
         wanted = sorted((m.name, m.width, m.height, m.x, m.y, m.primary) for m in monitors)
         if wait_until(lambda: self.monitors() == wanted, START_SECONDS) is None:

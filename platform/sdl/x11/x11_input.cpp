@@ -1,0 +1,92 @@
+#include "platform/sdl/x11/x11_input.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
+#include "platform/sdl/x11/x11_foreign_window.h"
+
+namespace platform::sdl::x11 {
+
+namespace {
+
+struct Held {
+    ::Display* display = nullptr;
+    ::Window window = 0;
+    bool keyboard = false;
+    bool pointer = false;
+};
+Held Holding;
+
+}  // namespace
+
+void HoldInput(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    if (!X11Window(window, info)) {
+        return;
+    }
+    ::Display* display = info.info.x11.display;
+    const ::Window id = info.info.x11.window;
+    if (Holding.window != id) {
+        Holding = Held{display, id, false, false};
+    }
+    // Events for our other windows still reach them (owner events).
+    if (!Holding.keyboard) {
+        Holding.keyboard = XGrabKeyboard(display, id, True, GrabModeAsync, GrabModeAsync,
+                                         CurrentTime) == GrabSuccess;
+    }
+    if (!Holding.pointer) {
+        const unsigned mask = PointerMotionMask | ButtonPressMask | ButtonReleaseMask;
+        Holding.pointer = XGrabPointer(display, id, True, mask, GrabModeAsync, GrabModeAsync, None,
+                                       None, CurrentTime) == GrabSuccess;
+    }
+}
+
+bool InputHeld() {
+    return Holding.keyboard && Holding.pointer;
+}
+
+bool PointerAt(SDL_Window* window, int& x, int& y) {
+    SDL_SysWMinfo info;
+    if (!X11Window(window, info)) {
+        return false;
+    }
+    ::Window root = 0;
+    ::Window child = 0;
+    int windowX = 0;
+    int windowY = 0;
+    unsigned buttons = 0;
+    return XQueryPointer(info.info.x11.display, info.info.x11.window, &root, &child, &x, &y,
+                         &windowX, &windowY, &buttons) != False;
+}
+
+void ReleaseInput(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    if (Holding.display == nullptr ||
+        (window != nullptr &&
+         (!X11Window(window, info) || Holding.window != info.info.x11.window))) {
+        return;
+    }
+    XUngrabKeyboard(Holding.display, CurrentTime);
+    XUngrabPointer(Holding.display, CurrentTime);
+    XFlush(Holding.display);
+    Holding = Held{};
+}
+
+void Place(SDL_Window* window, const SDL_Rect& bounds) {
+    SDL_SysWMinfo info;
+    if (X11Window(window, info)) {
+        XMoveResizeWindow(info.info.x11.display, info.info.x11.window, bounds.x, bounds.y,
+                          static_cast<unsigned>(bounds.w), static_cast<unsigned>(bounds.h));
+        XFlush(info.info.x11.display);
+    }
+}
+
+void Raise(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    if (X11Window(window, info)) {
+        XRaiseWindow(info.info.x11.display, info.info.x11.window);
+        XFlush(info.info.x11.display);
+    }
+}
+
+}  // namespace platform::sdl::x11
