@@ -36,7 +36,8 @@ TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-u
                xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
                sway xwayland grim wtype libegl-mesa0 libgl1-mesa-dri
                clang libclang-rt-14-dev zlib1g-dev
-               g++-aarch64-linux-gnu qemu-user)
+               g++-aarch64-linux-gnu qemu-user
+               openbox xfwm4 icewm weston)
 # What building the page needs: Debian's Emscripten (with clang, node and
 # acorn).
 WEB_PACKAGES=(cmake make emscripten)

@@ -202,10 +202,10 @@ void ReleaseInput([[maybe_unused]] SDL_Window* window) {
 #endif
 }
 
-void KeepAbove([[maybe_unused]] SDL_Window* window) {
+void KeepAbove([[maybe_unused]] SDL_Window* window, [[maybe_unused]] bool holdsInput) {
 #if GLORP_WITH_X11
     if (X11Desktop()) {
-        x11::Raise(window);
+        x11::Raise(window, holdsInput && PlacementOnThisDesktop() != WindowPlacement::AsMade);
     }
 #endif
 }

@@ -129,8 +129,8 @@ void PlaceWindow(SDL_Window* window, const SDL_Rect& bounds);
 // ---- Holding the input ----
 
 // Takes the keyboard and the pointer for the window (on X11; elsewhere the
-// compositor decides), trying again at a later call while another program
-// holds them; once they are held, nothing is asked of the display.
+// compositor decides), again at each call: while another program holds
+// them, a later call takes them.
 void HoldInput(SDL_Window* window);
 // Whether we hold them: the window manager then moves the focus without
 // taking the input from us.
@@ -141,8 +141,9 @@ bool PointerOnDesktop(SDL_Window* window, int& x, int& y);
 // Lets go of them before the window is hidden (null: whichever window holds
 // them, for none of ours is shown any more).
 void ReleaseInput(SDL_Window* window);
-// Puts the window above every other, panels and windows opened later.
-void KeepAbove(SDL_Window* window);
+// Puts the window above every other, panels and windows opened later; the
+// window that holds the input is also made the window manager's active one.
+void KeepAbove(SDL_Window* window, bool holdsInput);
 
 // ---- Noticing display loss ----
 

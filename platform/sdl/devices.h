@@ -104,9 +104,8 @@ private:
     std::vector<bool> hidden_;                      // by device: its monitor is gone
     std::vector<LayoutMonitor> startMonitors_;      // by monitor: as first seen
     std::vector<Mirror> mirrors_;
-    bool taken_ = false;  // a device took a monitor since the last Follow
-    Uint64 lastRaise_ = 0;
-    Uint64 lastGrab_ = 0;
+    bool taken_ = false;   // a device took a monitor since the last Follow
+    Uint64 lastKept_ = 0;  // when the input was last taken and our windows raised
 };
 
 }  // namespace platform::sdl

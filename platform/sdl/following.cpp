@@ -10,10 +10,10 @@ namespace platform::sdl {
 namespace {
 
 // Our windows go back above any other this often: a panel or a window
-// opened later may have been put over them. Input that another program
-// holds is asked for again as often.
-constexpr Uint64 RaiseMilliseconds = 250;
-constexpr Uint64 GrabMilliseconds = 100;
+// opened later may have been put over them. The input is taken again as
+// often: another program may have held it, or a window manager unmapped
+// the window that held it.
+constexpr Uint64 KeepMilliseconds = 250;
 
 int Find(const std::vector<LayoutMonitor>& layout, const char* name) {
     for (std::size_t i = 0; i < layout.size(); ++i) {
@@ -192,23 +192,24 @@ void Devices::HoldInput() {
     if (holder == nullptr && !mirrors_.empty()) {
         holder = mirrors_.front().screen->window();
     }
-    const Uint64 now = SDL_GetTicks64();
     if (holder == nullptr) {
         ReleaseInput(nullptr);
-    } else if (InputHeld() || now - lastGrab_ >= GrabMilliseconds) {
-        lastGrab_ = now;
-        sdl::HoldInput(holder);
-    }
-    if (now - lastRaise_ < RaiseMilliseconds) {
         return;
     }
-    lastRaise_ = now;
-    ForEachScreen([](Screen& screen) {
-        if (screen.window() != nullptr &&
-            (SDL_GetWindowFlags(screen.window()) & SDL_WINDOW_SHOWN)) {
-            KeepAbove(screen.window());
+    const Uint64 now = SDL_GetTicks64();
+    if (now - lastKept_ < KeepMilliseconds) {
+        return;
+    }
+    lastKept_ = now;
+    sdl::HoldInput(holder);
+    ForEachScreen([holder](Screen& screen) {
+        SDL_Window* window = screen.window();
+        if (window != nullptr && window != holder &&
+            (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) != 0) {
+            KeepAbove(window, false);
         }
     });
+    KeepAbove(holder, true);
 }
 
 }  // namespace platform::sdl

@@ -48,9 +48,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from desktop_servers import Monitor, Sway, XorgDummy, xorg_available  # noqa: E402
+from desktop_servers import Monitor, Sway, Weston, XorgDummy, xorg_available  # noqa: E402
 from screen_harness import (  # noqa: E402
-    HEIGHT, WIDTH, ReferenceFrames, Skip, XServer, check, how_it_ended,
+    HEIGHT, WIDTH, CaseFailure, ReferenceFrames, Skip, XServer, check, how_it_ended,
     read_palette, reference_frames_command, run_case, stop_process, wait_for_exit, wait_until,
     wait_for_picture)
 
@@ -269,6 +269,97 @@ def xorg_monitors_change(run):
     nothing_left(xserver, before, "the run without a window manager")
 
 
+WINDOW_MANAGERS = {
+    "openbox": ["openbox"],
+    "xfwm4": ["xfwm4", "--compositor=off", "--sm-client-disable"],
+    "icewm": ["icewm"],
+}
+
+
+def start_window_manager(run, xserver, name, env):
+    """Starts the window manager and waits until it announces itself on the root."""
+    with open(run.log_path(name), "wb") as log:
+        manager = subprocess.Popen(WINDOW_MANAGERS[name], env=env, stdin=subprocess.DEVNULL,
+                                   stdout=log, stderr=log)
+    run.processes.append(manager)
+    if wait_until(lambda: "window id #" in xserver.run("xprop", "-root",
+                                                       "_NET_SUPPORTING_WM_CHECK"),
+                  FRAMES_SECONDS) is None:
+        raise CaseFailure(f"{name} did not start: {run.log_of(name)!r}")
+    return manager
+
+
+def under_window_manager(run, manager):
+    """glorp on two monitors under the window manager: a window that opens mid-run asks for
+    the focus and must get no key; both monitors keep animating; the second monitor switched
+    off and on again is covered again; a key ends glorp with 0."""
+    if not xorg_available():
+        raise Skip("Xorg runs with a configuration of its own only as root")
+    if shutil.which(WINDOW_MANAGERS[manager][0]) is None:
+        raise Skip(f"{manager} is not installed")
+    xserver = run.started(XorgDummy(run.options.work))
+    xserver.lay_out(SIDE_BY_SIDE)
+    env = without_session_bus(xserver.env, run.options.work)
+    start_window_manager(run, xserver, manager, env)
+    before = processes_on(xserver.display)
+    name = f"glorp-{manager}"
+    glorp = run.start_on_x(xserver, name, env)
+    for monitor in SIDE_BY_SIDE:
+        run.shows_picture(glorp, xserver.screenshot, monitor, monitor.area(), name)
+
+    # A window that takes the focus when it opens, and tells of every key it gets.
+    keys_path = run.log_path("xev")
+    with open(keys_path, "wb") as keys:
+        other = subprocess.Popen(["xev", "-event", "keyboard", "-name", "other"], env=env,
+                                 stdin=subprocess.DEVNULL, stdout=keys, stderr=keys)
+    run.processes.append(other)
+    focused = wait_until(lambda: xserver.windows_named("other") and
+                         xserver.run("xdotool", "getwindowfocus").strip() in
+                         {str(w) for w in xserver.windows_named("other")}, FRAMES_SECONDS)
+    print(f"  {manager}: the other window {'took' if focused else 'did not take'} the focus")
+    for monitor in SIDE_BY_SIDE:
+        rows = animates(run, glorp, xserver.screenshot, monitor, monitor.area(), name)
+        print(f"  {manager}: {monitor} animates, scroll rows {rows}")
+
+    xserver.lay_out(SIDE_BY_SIDE[:1])
+    xserver.lay_out(SIDE_BY_SIDE)
+    covered_within(run, glorp, xserver, SIDE_BY_SIDE[1], name, f"{manager}, off and on")
+
+    ends_with_key(run, glorp, lambda: xserver.run("xdotool", "key", "space"), name, manager)
+    with open(keys_path, "rb") as keys:
+        told = keys.read().decode("utf-8", "replace")
+    check("KeyPress" not in told and "KeyRelease" not in told,
+          f"under {manager} the window that took the focus got keys: {told!r}")
+    nothing_left(xserver, set(before) | {other.pid}, f"the run under {manager}")
+
+
+def xorg_openbox(run):
+    under_window_manager(run, "openbox")
+
+
+def xorg_xfwm4(run):
+    under_window_manager(run, "xfwm4")
+
+
+def xorg_icewm(run):
+    """icewm's taskbar sits at the bottom of the primary monitor: none of it may show."""
+    if not xorg_available():
+        raise Skip("Xorg runs with a configuration of its own only as root")
+    if shutil.which("icewm") is None:
+        raise Skip("icewm is not installed")
+    xserver = run.started(XorgDummy(run.options.work))
+    xserver.lay_out(SIDE_BY_SIDE)
+    env = without_session_bus(xserver.env, run.options.work)
+    start_window_manager(run, xserver, "icewm", env)
+    before = processes_on(xserver.display)
+    glorp = run.start_on_x(xserver, "glorp-icewm", env)
+    for monitor in SIDE_BY_SIDE:
+        animates(run, glorp, xserver.screenshot, monitor, monitor.area(), "glorp-icewm")
+    ends_with_key(run, glorp, lambda: xserver.run("xdotool", "key", "space"), "glorp-icewm",
+                  "icewm")
+    nothing_left(xserver, before, "the run under icewm")
+
+
 TWO_OUTPUTS = [Monitor("", 1920, 1080, 0, 0), Monitor("", 1280, 1024, 1920, 0)]
 
 
@@ -309,6 +400,43 @@ def sway_x11(run):
     on_sway(run, "x11", xwayland=True, driver="x11", shell="xwayland")
 
 
+def sway_new_output(run):
+    sway = run.started(Sway(run.options.work, TWO_OUTPUTS))
+    name = "new-output"
+    glorp = run.start_on_sway(sway, name)
+    for monitor in sway.monitors:
+        run.shows_picture(glorp, lambda m=monitor: sway.screenshot(m), monitor,
+                          (0, 0, monitor.width, monitor.height), name)
+    known = {monitor.name for monitor in sway.monitors}
+    sway.run("swaymsg", "create_output")
+    new = wait_until(lambda: [o for o in sway.outputs() if o["name"] not in known and
+                              o.get("active")], FRAMES_SECONDS)
+    check(new, f"sway made no output: {sway.outputs()}")
+    rect = new[0]["rect"]
+    monitor = Monitor(new[0]["name"], rect["width"], rect["height"], rect["x"], rect["y"])
+    started = time.monotonic()
+    row = run.shows_picture(glorp, lambda: sway.screenshot(monitor), monitor,
+                            (0, 0, monitor.width, monitor.height), name)
+    print(f"  a new output: {monitor} shows scroll row {row} after "
+          f"{time.monotonic() - started:.2f} s")
+    ends_with_key(run, glorp, sway.press_key, name, "sway")
+
+
+def weston_headless(run):
+    if shutil.which("weston") is None:
+        raise Skip("weston is not installed")
+    weston = run.started(Weston(run.options.work))
+    glorp = weston.start([weston.stage(run.options.glorp), "/s"], run.log_path("weston-glorp"))
+    run.processes.append(glorp)
+    code = wait_for_exit(glorp, FRAMES_SECONDS)
+    said = run.log_of("weston-glorp")
+    print(f"  weston headless: exit code {code}, stderr {said!r}")
+    check(code == 0, f"on weston's headless backend glorp ended with {how_it_ended(glorp)}, "
+          f"not 0: {said!r}")
+    check(said.count("\n") == 1 and said.endswith("\n"),
+          f"on weston's headless backend glorp did not say why in one line: {said!r}")
+
+
 def display_loss(run):
     # The X server killed under glorp.
     xserver = run.started(XServer((WIDTH, HEIGHT), os.path.join(run.options.work, "xvfb.log")))
@@ -342,10 +470,15 @@ def ends_on_loss(run, glorp, name, what):
 
 CASES = {
     "xorg_monitors_change": xorg_monitors_change,
+    "xorg_openbox": xorg_openbox,
+    "xorg_xfwm4": xorg_xfwm4,
+    "xorg_icewm": xorg_icewm,
     "xorg_two_monitors": xorg_two_monitors,
     "sway_wayland": sway_wayland,
     "sway_session": sway_session,
     "sway_x11": sway_x11,
+    "sway_new_output": sway_new_output,
+    "weston_headless": weston_headless,
     "display_loss": display_loss,
 }
 

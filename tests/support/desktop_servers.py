@@ -1,6 +1,7 @@
 """Display servers with several monitors for the end-to-end drivers and the
-benchmarks: Xorg with the dummy driver laid out with xrandr, and sway on its
-headless backend (with or without Xwayland), run as an unprivileged user.
+benchmarks: Xorg with the dummy driver laid out with xrandr, sway on its
+headless backend (with or without Xwayland), and weston on its headless
+backend, the last two run as an unprivileged user.
 
 Standard library only; the drivers import it from this folder. Every server
 is ended by its process id.
@@ -255,6 +256,58 @@ class Sway:
         """Takes the compositor away at once, as a crash would."""
         self.process.kill()
         self.process.wait()
+
+    def stop(self):
+        stop_process(self.process)
+        self.log.close()
+        shutil.rmtree(self.runtime, ignore_errors=True)
+        shutil.rmtree(self.shared, ignore_errors=True)
+
+
+# ---- weston on its headless backend -----------------------------------------------------------
+
+class Weston:
+    """weston on its headless backend, which has no input seat, as an unprivileged user with a
+    runtime folder of its own."""
+
+    SOCKET = "glorp-weston"
+
+    def __init__(self, work):
+        self.uid, self.gid = unprivileged_user()
+        self.shared = tempfile.mkdtemp(prefix="glorp-weston-files-")
+        os.chmod(self.shared, 0o755)
+        self.runtime = tempfile.mkdtemp(prefix="glorp-weston-run-")
+        os.chown(self.runtime, self.uid, self.gid)
+        os.chmod(self.runtime, 0o700)
+        self.log = open(os.path.join(work, "weston.log"), "wb")
+        self.env = {"HOME": self.runtime, "XDG_RUNTIME_DIR": self.runtime,
+                    "PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8"}
+        self.process = self._popen(["weston", "--backend=headless-backend.so",
+                                    f"--socket={self.SOCKET}", "--idle-time=0"],
+                                   self.env, self.log)
+        socket = os.path.join(self.runtime, self.SOCKET)
+        if not wait_until(lambda: self.process.poll() is not None or os.path.exists(socket),
+                          START_SECONDS) or self.process.poll() is not None:
+            self.stop()
+            raise RuntimeError(f"weston did not start; see {self.log.name}")
+        self.env["WAYLAND_DISPLAY"] = self.SOCKET
+
+    def _popen(self, command, env, log):
+        as_user = {} if os.geteuid() != 0 else {"user": self.uid, "group": self.gid,
+                                                "extra_groups": []}
+        return subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=log,
+                                stderr=log, cwd=self.shared, **as_user)
+
+    def stage(self, path):
+        """A copy of a file in a folder the user can read, executable."""
+        copy = os.path.join(self.shared, os.path.basename(path))
+        shutil.copyfile(path, copy)
+        os.chmod(copy, 0o755)
+        return copy
+
+    def start(self, command, log_path):
+        with open(log_path, "wb") as log:
+            return self._popen(command, self.env, log)
 
     def stop(self):
         stop_process(self.process)

@@ -26,19 +26,15 @@ void HoldInput(SDL_Window* window) {
     }
     ::Display* display = info.info.x11.display;
     const ::Window id = info.info.x11.window;
-    if (Holding.window != id) {
-        Holding = Held{display, id, false, false};
-    }
-    // Events for our other windows still reach them (owner events).
-    if (!Holding.keyboard) {
-        Holding.keyboard = XGrabKeyboard(display, id, True, GrabModeAsync, GrabModeAsync,
-                                         CurrentTime) == GrabSuccess;
-    }
-    if (!Holding.pointer) {
-        const unsigned mask = PointerMotionMask | ButtonPressMask | ButtonReleaseMask;
-        Holding.pointer = XGrabPointer(display, id, True, mask, GrabModeAsync, GrabModeAsync, None,
-                                       None, CurrentTime) == GrabSuccess;
-    }
+    // Taking a grab we hold already costs only the answer. Events for our
+    // other windows still reach them (owner events).
+    Holding.display = display;
+    Holding.window = id;
+    Holding.keyboard =
+        XGrabKeyboard(display, id, True, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+    const unsigned mask = PointerMotionMask | ButtonPressMask | ButtonReleaseMask;
+    Holding.pointer = XGrabPointer(display, id, True, mask, GrabModeAsync, GrabModeAsync, None,
+                                   None, CurrentTime) == GrabSuccess;
 }
 
 bool InputHeld() {
@@ -81,12 +77,27 @@ void Place(SDL_Window* window, const SDL_Rect& bounds) {
     }
 }
 
-void Raise(SDL_Window* window) {
+void Raise(SDL_Window* window, bool activate) {
     SDL_SysWMinfo info;
-    if (X11Window(window, info)) {
-        XRaiseWindow(info.info.x11.display, info.info.x11.window);
-        XFlush(info.info.x11.display);
+    if (!X11Window(window, info)) {
+        return;
     }
+    ::Display* display = info.info.x11.display;
+    XRaiseWindow(display, info.info.x11.window);
+    if (activate) {
+        // As a pager asks: window managers that hold back programs taking
+        // the focus still follow it.
+        XEvent request{};
+        request.xclient.type = ClientMessage;
+        request.xclient.window = info.info.x11.window;
+        request.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+        request.xclient.format = 32;
+        request.xclient.data.l[0] = 2;
+        request.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, DefaultRootWindow(display), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    }
+    XFlush(display);
 }
 
 }  // namespace platform::sdl::x11

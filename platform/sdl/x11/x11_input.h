@@ -8,8 +8,8 @@
 namespace platform::sdl::x11 {
 
 // Grabs the keyboard and the pointer for the window (on SDL's own
-// connection, so that SDL reads what they bring) unless they are held
-// already; while another client holds them, a later call tries again.
+// connection, so that SDL reads what they bring), again at each call: while
+// another client holds them, a later call takes them.
 void HoldInput(SDL_Window* window);
 // Whether both grabs are ours.
 bool InputHeld();
@@ -22,7 +22,9 @@ void ReleaseInput(SDL_Window* window);
 // Moves and sizes the window to the rectangle.
 void Place(SDL_Window* window, const SDL_Rect& bounds);
 
-// Puts the window above every other.
-void Raise(SDL_Window* window);
+// Puts the window above every other; with activate, also asks the window
+// manager to make it the active window, which a window manager keeps above
+// its panels when it is full screen.
+void Raise(SDL_Window* window, bool activate);
 
 }  // namespace platform::sdl::x11
