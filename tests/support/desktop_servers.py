@@ -273,7 +273,9 @@ class Weston:
     SOCKET = "glorp-weston"
 
     def __init__(self, work):
-        self.uid, self.gid = unprivileged_user()
+        user = unprivileged_user()
+        self.uid, self.gid = ((os.getuid(), os.getgid()) if user is None
+                              else (user.pw_uid, user.pw_gid))
         self.shared = tempfile.mkdtemp(prefix="glorp-weston-files-")
         os.chmod(self.shared, 0o755)
         self.runtime = tempfile.mkdtemp(prefix="glorp-weston-run-")
