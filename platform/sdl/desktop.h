@@ -77,16 +77,16 @@ SDL_Window* AdoptHandedOver(unsigned long id);
 // window was destroyed (XScreenSaver destroys its window when it is done).
 bool SaysDestroyed(const SDL_SysWMmsg& message, SDL_Window* window);
 
-// While it lives, X errors caused by requests on the window are collected
-// instead of reaching the default handler, which ends the process. A window
+// While it lives, X errors on any connection (SDL's, and those its message
+// boxes open) are collected instead of reaching the default handler, which
+// ends the process. A window
 // another program owns may change size or disappear between two of our
 // requests. Does nothing for a window that is not on X.
 class ForeignWindowTrap {
 public:
     explicit ForeignWindowTrap(SDL_Window* window);
-    // For a window that SDL is about to take: errors on any connection are
-    // collected at once, and answers are waited for once Watch names SDL's
-    // window for it.
+    // For a window that SDL is about to take: answers are waited for once
+    // Watch names SDL's window for it.
     explicit ForeignWindowTrap(unsigned long window);
     // Waits for the answers to every request made meanwhile, then lets go.
     ~ForeignWindowTrap();
@@ -101,7 +101,6 @@ private:
     void Trap(::_XDisplay* display, unsigned long window);
 
     ::_XDisplay* display_ = nullptr;  // the connection whose answers are waited for
-    ::_XDisplay* caught_ = nullptr;   // the connection caught; null for any
     unsigned long window_ = 0;
     bool windowGone_ = false;
     bool trapping_ = false;

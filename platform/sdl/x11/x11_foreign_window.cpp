@@ -99,15 +99,16 @@ ForeignWindowTrap::~ForeignWindowTrap() {
     if (display_ != nullptr) {
         XSync(display_, False);
     }
-    ReleaseErrors(caught_, this);
+    ReleaseErrors(nullptr, this);
 }
 
 void ForeignWindowTrap::Trap(::Display* display, unsigned long window) {
     display_ = display;
-    caught_ = display;
     window_ = window;
+    // Every connection: SDL's message box, for one, opens one of its own to
+    // ask about the window it is shown over.
     trapping_ = CatchErrors(
-        caught_,
+        nullptr,
         [](void* owner, const XErrorReport& error) {
             auto* trap = static_cast<ForeignWindowTrap*>(owner);
             const bool noWindow = error.code == BadWindow || error.code == BadDrawable;
