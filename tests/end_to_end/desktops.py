@@ -56,6 +56,8 @@ from screen_harness import (  # noqa: E402
 
 # Deadlines, generous: the machine may be busy with other builds and tests.
 FRAMES_SECONDS = 60
+# A window manager gives a new window the focus within this, if at all.
+FOCUS_SECONDS = 5
 # A key press, a pointer move or the display's loss ends the run within this.
 END_SECONDS = 1.0
 
@@ -315,7 +317,7 @@ def under_window_manager(run, manager):
     run.processes.append(other)
     focused = wait_until(lambda: xserver.windows_named("other") and
                          xserver.run("xdotool", "getwindowfocus").strip() in
-                         {str(w) for w in xserver.windows_named("other")}, FRAMES_SECONDS)
+                         {str(w) for w in xserver.windows_named("other")}, FOCUS_SECONDS)
     print(f"  {manager}: the other window {'took' if focused else 'did not take'} the focus")
     for monitor in SIDE_BY_SIDE:
         rows = animates(run, glorp, xserver.screenshot, monitor, monitor.area(), name)
