@@ -388,16 +388,16 @@ std::vector<std::uint8_t> Encode(const std::vector<Rgb6>& pixels) {
     // picks the lowest index of a colour, so they are never shown.
     palette.resize(256, palette.back());
 
-    std::vector<std::uint8_t> block(PictureBytes);
-    const std::uint8_t header[PictureHeaderBytes] = {'R', 'I', 'X', '3', 0, 1, 0, 1, 0xAF, 0x00};
-    std::copy(std::begin(header), std::end(header), block.begin());
+    std::vector<std::uint8_t> components(PicturePaletteBytes);
     for (std::size_t i = 0; i < 256; ++i) {
-        std::copy(palette[i].begin(), palette[i].end(), block.begin() + PictureHeaderBytes + 3 * i);
+        std::copy(palette[i].begin(), palette[i].end(), components.begin() + 3 * i);
     }
-    std::uint8_t* texture = block.data() + PictureHeaderBytes + PicturePaletteBytes;
+    std::vector<std::uint8_t> indices(TextureBytes);
     for (std::size_t i = 0; i < TextureBytes; ++i) {
-        texture[i] = indexOf.at(pixels[i]);
+        indices[i] = indexOf.at(pixels[i]);
     }
+    std::vector<std::uint8_t> block(PictureBytes);
+    EncodePicture(components.data(), indices.data(), block.data());
     return block;
 }
 

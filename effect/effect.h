@@ -31,6 +31,12 @@ inline constexpr std::size_t PictureHeaderBytes = 10;
 inline constexpr std::size_t PicturePaletteBytes = 768;
 inline constexpr std::size_t PictureBytes =
     PictureHeaderBytes + PicturePaletteBytes + TextureBytes;  // 66,314
+// The header's fields: the signature, the width and the height (16 bits,
+// little-endian), the palette type and the storage type.
+inline constexpr char PictureSignature[4] = {'R', 'I', 'X', '3'};
+inline constexpr std::uint8_t PicturePaletteType = 0xAF;  // 256 colours of 6-bit components
+inline constexpr std::uint8_t PictureStorageType = 0x00;  // plain bytes, no compression
+inline constexpr std::uint8_t PictureLargestComponent = 63;
 
 // Where the picture sits among the program's resources: type RT_RCDATA,
 // identifier 106.
@@ -73,6 +79,11 @@ std::uint8_t ExpandComponent(std::uint8_t stored);
 // PictureBytes.
 bool DecodePicture(const std::uint8_t* block, std::size_t size);
 
+// Writes a 256x256 picture block: the header, the PicturePaletteBytes 6-bit
+// palette components, then the TextureBytes indices row by row, into the
+// PictureBytes at block.
+void EncodePicture(const std::uint8_t* palette, const std::uint8_t* indices, std::uint8_t* block);
+
 // What keeps a file's bytes from being a picture in the uncompressed
 // 256-colour "RIX3" layout, 256x256, exactly PictureBytes long with 6-bit
 // palette components; null when they are one. DecodePicture trusts the
@@ -99,7 +110,11 @@ bool PrepareEffect(const std::uint8_t* block, std::size_t size);
 
 // ---- Renderer ------------------------------------------------------------
 
-// The scroll row for a clock reading in milliseconds: one row every 10 ms.
+// The animation's pace: the maps scroll one row every 10 ms, so a whole cycle
+// of FrameHeight rows takes 4.8 s.
+inline constexpr std::uint32_t MillisecondsPerScrollRow = 10;
+
+// The scroll row for a clock reading in milliseconds.
 unsigned ScrollForTime(std::uint32_t milliseconds);
 
 // The renderer's inner loops come in paths, one per instruction set. Every

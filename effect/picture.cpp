@@ -1,4 +1,4 @@
-// Decoding of the picture block: a 10-byte header that is not examined, 256
+// The picture block: a 10-byte header (not examined when decoding), 256
 // palette entries of three 6-bit components, then 256 rows of 256 indices.
 #include <cstring>
 
@@ -23,11 +23,19 @@ bool DecodePicture(const std::uint8_t* block, std::size_t size) {
     return true;
 }
 
-namespace {
+void EncodePicture(const std::uint8_t* palette, const std::uint8_t* indices, std::uint8_t* block) {
+    std::memcpy(block, PictureSignature, sizeof PictureSignature);
+    for (std::size_t dimension : {4, 6}) {
+        block[dimension] = static_cast<std::uint8_t>(TextureSize & 0xFF);
+        block[dimension + 1] = static_cast<std::uint8_t>(TextureSize >> 8);
+    }
+    block[8] = PicturePaletteType;
+    block[9] = PictureStorageType;
+    std::memcpy(block + PictureHeaderBytes, palette, PicturePaletteBytes);
+    std::memcpy(block + PictureHeaderBytes + PicturePaletteBytes, indices, TextureBytes);
+}
 
-constexpr std::uint8_t PaletteType256Colours = 0xAF;
-constexpr std::uint8_t StoredAsPlainBytes = 0x00;
-constexpr std::uint8_t LargestComponent = 63;
+namespace {
 
 unsigned LittleEndian16(const std::uint8_t* bytes) {
     return bytes[0] | static_cast<unsigned>(bytes[1]) << 8;
@@ -36,7 +44,7 @@ unsigned LittleEndian16(const std::uint8_t* bytes) {
 }  // namespace
 
 const char* PictureProblem(const std::uint8_t* block, std::size_t size) {
-    if (block == nullptr || size < PictureHeaderBytes || std::memcmp(block, "RIX3", 4) != 0) {
+    if (block == nullptr || size < PictureHeaderBytes || std::memcmp(block, PictureSignature, sizeof PictureSignature) != 0) {
         return "is not a RIX3 picture (it does not start with \"RIX3\")";
     }
     if (LittleEndian16(block + 4) != TextureSize) {
@@ -45,10 +53,10 @@ const char* PictureProblem(const std::uint8_t* block, std::size_t size) {
     if (LittleEndian16(block + 6) != TextureSize) {
         return "is not 256 pixels high";
     }
-    if (block[8] != PaletteType256Colours) {
+    if (block[8] != PicturePaletteType) {
         return "has no 256-colour palette (palette type is not 0xAF)";
     }
-    if (block[9] != StoredAsPlainBytes) {
+    if (block[9] != PictureStorageType) {
         return "does not store its pixels as plain bytes (storage type is not 0: "
                "compressed or encrypted)";
     }
@@ -60,7 +68,7 @@ const char* PictureProblem(const std::uint8_t* block, std::size_t size) {
     }
     const std::uint8_t* palette = block + PictureHeaderBytes;
     for (std::size_t i = 0; i < PicturePaletteBytes; ++i) {
-        if (palette[i] > LargestComponent) {
+        if (palette[i] > PictureLargestComponent) {
             return "has a palette component above 63 (components are 6-bit)";
         }
     }

@@ -107,7 +107,7 @@ const RenderPath* RowOf(const RenderPath& path) {
 }  // namespace
 
 unsigned ScrollForTime(std::uint32_t milliseconds) {
-    return milliseconds / 10u % FrameHeight;
+    return milliseconds / MillisecondsPerScrollRow % FrameHeight;
 }
 
 void PrepareRenderer() {

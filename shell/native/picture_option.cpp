@@ -16,7 +16,8 @@
 namespace {
 
 bool IsPictureFile(const std::vector<std::uint8_t>& bytes) {
-    return bytes.size() >= 4 && std::memcmp(bytes.data(), "RIX3", 4) == 0;
+    return bytes.size() >= sizeof PictureSignature &&
+           std::memcmp(bytes.data(), PictureSignature, sizeof PictureSignature) == 0;
 }
 
 bool LoadPicture(const std::string& path, std::vector<std::uint8_t>& picture, std::string& error) {

@@ -103,6 +103,16 @@ TEST(PictureProblem, AcceptsAWholePictureOfTheLayout) {
     EXPECT_EQ(PictureProblem(block.data(), block.size()), nullptr);
 }
 
+// The encoder writes the header the check wants, and the palette and the
+// pixels where the decoder reads them.
+TEST(EncodePicture, WritesTheLayoutThatIsCheckedAndDecoded) {
+    const std::vector<std::uint8_t> good = GoodBlock();
+    const std::uint8_t* palette = good.data() + PictureHeaderBytes;
+    std::vector<std::uint8_t> block(PictureBytes, 0xEE);
+    EncodePicture(palette, palette + PicturePaletteBytes, block.data());
+    EXPECT_EQ(block, good);
+}
+
 TEST(PictureProblem, NamesWhatIsWrongWithAnythingElse) {
     struct Case {
         const char* name;

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string_view>
 
+#include "effect/effect.h"
+
 const char FrameUsage[] =
     "Usage: glorp-frames [options] --out FILE\n"
     "Renders frames of the effect without a display and writes them to disk.\n"
@@ -36,8 +38,7 @@ const char FrameUsage[] =
 
 namespace {
 
-constexpr std::uint32_t ScrollRows = 480;
-constexpr std::uint32_t MillisecondsPerRow = 10;
+constexpr std::uint32_t ScrollRows = FrameHeight;
 
 constexpr std::array<std::string_view, 7> ValueOptions = {
     "--picture", "--scroll", "--time", "--count", "--step", "--format", "--out"};
@@ -244,7 +245,7 @@ bool ParseStart(const std::map<std::string_view, std::string_view>& values, Fram
     if (!ParseNumberOption(values, "--scroll", 0, ScrollRows - 1, scroll, error)) {
         return false;
     }
-    options.firstTime = scroll * MillisecondsPerRow;
+    options.firstTime = scroll * MillisecondsPerScrollRow;
     return ParseNumberOption(values, "--time", 0, std::numeric_limits<std::uint32_t>::max(),
                              options.firstTime, error);
 }

@@ -38,6 +38,8 @@
 #include <system_error>
 #include <vector>
 
+#include "effect/effect.h"
+
 namespace {
 
 constexpr int Size = 256;
@@ -283,23 +285,18 @@ std::vector<std::uint8_t> BuildPixels(int darkestPosition) {
 }
 
 std::vector<std::uint8_t> BuildBlock() {
-    std::vector<std::uint8_t> block{'R', 'I', 'X', '3'};
-    for (int dimension : {Size, Size}) {
-        block.push_back(static_cast<std::uint8_t>(dimension & 0xFF));
-        block.push_back(static_cast<std::uint8_t>(dimension >> 8));
-    }
-    block.push_back(0xAF);  // palette type: 256 colours of 6-bit components
-    block.push_back(0x00);  // storage type: plain bytes, no compression
     const std::array<Colour, Colours> ramp = BuildRamp();
     const int darkest = DarkestPosition(ramp);
+    std::vector<std::uint8_t> palette;
     for (int index = 0; index < Colours; ++index) {
         const Colour& colour = ramp[(index + darkest) % Colours];
-        block.push_back(static_cast<std::uint8_t>(colour.red));
-        block.push_back(static_cast<std::uint8_t>(colour.green));
-        block.push_back(static_cast<std::uint8_t>(colour.blue));
+        palette.push_back(static_cast<std::uint8_t>(colour.red));
+        palette.push_back(static_cast<std::uint8_t>(colour.green));
+        palette.push_back(static_cast<std::uint8_t>(colour.blue));
     }
     const std::vector<std::uint8_t> pixels = BuildPixels(darkest);
-    block.insert(block.end(), pixels.begin(), pixels.end());
+    std::vector<std::uint8_t> block(PictureBytes);
+    EncodePicture(palette.data(), pixels.data(), block.data());
     return block;
 }
 
