@@ -175,6 +175,9 @@ public:
     // the monitor): the device's surfaces are lost, and cannot be restored
     // until this turns false. A question only: answering changes nothing.
     virtual bool SurfacesLost(int device) = 0;
+    // The program is restoring a surface of the device: take back what the
+    // display dropped, where it can be taken back now.
+    virtual void RestoreDisplay(int /*device*/) {}
     // The device's last reference is gone: give the monitor back.
     virtual void CloseDevice(int device) = 0;
 

@@ -392,6 +392,7 @@ HRESULT SurfaceObject::Restore() {
     if (owner_->closed()) {
         return DDERR_INVALIDOBJECT;
     }
+    ActiveBackend().RestoreDisplay(owner_->device());
     const unsigned losses = owner_->Losses();
     if (owner_->DisplayAway()) {
         return DDERR_WRONGMODE;

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "platform/sdl/desktop.h"
-#include "platform/sdl/renderer_presenter.h"
 #include "platform/sdl/surface_presenter.h"
 #include "platform/sdl/video_driver.h"
 
@@ -25,24 +24,18 @@ bool ServerMayScale() {
 }  // namespace
 
 std::unique_ptr<Presenter> StartPresenter(SDL_Window* window, int width, int height,
-                                          bool& windowGone) {
+                                          int windowWidth, int windowHeight, bool& windowGone) {
     windowGone = false;
-    if (OnWayland()) {
-        std::unique_ptr<Presenter> own = DesktopPresenter(window);
-        if (own != nullptr && own->Start(width, height)) {
-            return own;
-        }
-        std::unique_ptr<Presenter> renderer = std::make_unique<RendererPresenter>(window);
-        return renderer->Start(width, height) ? std::move(renderer) : nullptr;
-    }
-    if (ServerMayScale()) {
-        std::unique_ptr<Presenter> server = DesktopPresenter(window);
-        if (server != nullptr && server->Start(width, height)) {
-            return server;
+    // The desktop's own way first: on Wayland always, on X11 unless told
+    // to compare with our scaler.
+    if (OnWayland() || ServerMayScale()) {
+        std::unique_ptr<Presenter> desktop = DesktopPresenter(window);
+        if (desktop != nullptr && desktop->Start(width, height, windowWidth, windowHeight)) {
+            return desktop;
         }
     }
     std::unique_ptr<Presenter> own = std::make_unique<SurfacePresenter>(window);
-    if (own->Start(width, height)) {
+    if (own->Start(width, height, windowWidth, windowHeight)) {
         return own;
     }
     windowGone = own->WindowGone();

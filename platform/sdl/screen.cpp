@@ -44,25 +44,30 @@ bool Screen::StartMode(int width, int height) {
     // A new mode starts from a black screen: nothing has been written yet.
     width_ = width;
     height_ = height;
-    indices_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
     written_ = RECT{};
-    if (presenter_ != nullptr && presenter_->Start(width, height)) {
+    coloursKnown_ = false;
+    SDL_GetWindowSize(window_, &windowWidth_, &windowHeight_);
+    if (presenter_ != nullptr &&
+        presenter_->Start(width, height, windowWidth_, windowHeight_)) {
         return true;
     }
     if (presenter_ != nullptr && presenter_->WindowGone()) {
         gone_ = true;
         return false;
     }
-    presenter_ = StartPresenter(window_, width, height, gone_);
+    presenter_ = StartPresenter(window_, width, height, windowWidth_, windowHeight_, gone_);
     return presenter_ != nullptr;
 }
 
-ShownPicture Screen::Picture() const {
-    return ShownPicture{indices_.data(), width_, height_, palette_, written_};
-}
-
 void Screen::Show(const ShownSurface& surface) {
-    if (window_ == nullptr || lost_ || WindowGone() || surface.pixels == nullptr) {
+    if (surface.pixels == nullptr) {
+        // The surface went; what it showed stays on the display, and a
+        // repaint shows black.
+        surface_ = ShownSurface{};
+        written_ = RECT{};
+        return;
+    }
+    if (window_ == nullptr || lost_ || WindowGone()) {
         return;
     }
     if (surface.width != width_ || surface.height != height_ || presenter_ == nullptr) {
@@ -75,11 +80,16 @@ void Screen::Show(const ShownSurface& surface) {
     if (firstShown_ < 0) {
         firstShown_ = MonotonicNow();
     }
-    const bool recoloured = SetPalette(surface.palette);
-    const RECT changed = Clip(surface.changed, width_, height_);
-    CopyIndices(surface, changed);
-    written_ = Union(written_, changed);
-    presenter_->Show(Picture(), changed, recoloured);
+    const bool recoloured = surface.paletteChanged || !coloursKnown_ ||
+                            coloursFormat_ != presenter_->FormatGeneration();
+    if (recoloured) {
+        MapColours(surface.palette);
+    }
+    surface_ = surface;
+    surface_.palette = nullptr;  // valid during this call only
+    surface_.changed = Clip(surface.changed, width_, height_);
+    written_ = Union(written_, surface_.changed);
+    presenter_->Show(surface_, colours_, written_, recoloured);
 }
 
 // GLORP_PRESENT_STATS (read once) says on stderr, as each window goes, how
@@ -105,35 +115,33 @@ void Screen::Repaint() {
     if (window_ == nullptr || lost_ || WindowGone() || presenter_ == nullptr) {
         return;
     }
-    presenter_->Repaint(Picture());
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    if (width != windowWidth_ || height != windowHeight_) {
+        windowWidth_ = width;
+        windowHeight_ = height;
+        presenter_->Resize(width, height);
+    }
+    ShownSurface whole = surface_;
+    whole.changed = RECT{};
+    presenter_->Show(whole, colours_, written_, true);
 }
 
-bool Screen::Lost() {
-    if (!lost_) {
-        return false;
+void Screen::TryRestore() {
+    if (lost_) {
+        lost_ = window_ != nullptr && !WindowGone() && presenter_ != nullptr &&
+                !presenter_->Restore();
     }
-    lost_ = window_ != nullptr && !WindowGone() && presenter_ != nullptr && !presenter_->Restore();
-    return true;
 }
 
-bool Screen::SetPalette(const PALETTEENTRY* entries) {
-    static const PALETTEENTRY black[256] = {};
-    const PALETTEENTRY* given = entries != nullptr ? entries : black;
-    if (paletteKnown_ && std::memcmp(given, palette_, sizeof palette_) == 0) {
-        return false;
+// Once for every palette: the presenter says what pixel each entry is.
+void Screen::MapColours(const PALETTEENTRY* palette) {
+    for (int i = 0; i < 256; ++i) {
+        colours_.Set(i, presenter_->Pixel(palette != nullptr ? palette[i] : PALETTEENTRY{}));
     }
-    std::memcpy(palette_, given, sizeof palette_);
-    paletteKnown_ = true;
-    return true;
-}
-
-void Screen::CopyIndices(const ShownSurface& surface, const RECT& area) {
-    const std::size_t width = static_cast<std::size_t>(area.right - area.left);
-    for (LONG y = area.top; y < area.bottom; ++y) {
-        std::memcpy(indices_.data() + static_cast<std::ptrdiff_t>(y) * width_ + area.left,
-                    surface.pixels + static_cast<std::ptrdiff_t>(y) * surface.pitch + area.left,
-                    width);
-    }
+    coloursKnown_ = true;
+    coloursFormat_ = presenter_->FormatGeneration();
 }
 
 }  // namespace platform::sdl

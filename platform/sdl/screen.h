@@ -1,17 +1,19 @@
 // One device's picture on one window: the primary surface's palette indices
 // turned into colours with the device's palette and scaled to fit the
-// window with the aspect ratio kept, black around it. The screen keeps the
-// picture as last shown; the window's presenter (presenter.h) takes it to
-// the display.
+// window with the aspect ratio kept, black around it. The screen keeps what
+// every way of presenting needs: the core's surface (read in place, never
+// copied), the palette in the presenter's pixels, redone only when the
+// palette changed, the window's size as its events tell it, and what was
+// written; the window's presenter (presenter.h) draws.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "platform/core/backend.h"
+#include "platform/sdl/colour_table.h"
 #include "platform/sdl/presenter.h"
 
 namespace platform::sdl {
@@ -33,14 +35,16 @@ public:
     bool SetMode(int width, int height);
 
     void Show(const ShownSurface& surface);
-    // Draws the whole picture again, at the window's current size.
+    // Draws the whole picture again, at the window's size as it is now (the
+    // window was uncovered or changed size).
     void Repaint();
 
     // The display dropped what it showed (its renderer was reset).
     void MarkLost() { lost_ = true; }
-    // True while lost; the first look takes the frame buffer again, so the
-    // surfaces can be restored at the next one.
-    bool Lost();
+    // Takes back what drawing needs when the display dropped it, as the
+    // program restores its surfaces.
+    void TryRestore();
+    bool Lost() const { return lost_; }
 
     // Whether the window was found destroyed by its owner; nothing is drawn
     // in it any more.
@@ -52,9 +56,7 @@ public:
 
 private:
     bool StartMode(int width, int height);
-    ShownPicture Picture() const;
-    bool SetPalette(const PALETTEENTRY* entries);
-    void CopyIndices(const ShownSurface& surface, const RECT& area);
+    void MapColours(const PALETTEENTRY* palette);
     void ReportFrames();
 
     int refreshRate_;
@@ -63,10 +65,13 @@ private:
     std::unique_ptr<Presenter> presenter_;
     int width_ = 0;
     int height_ = 0;
-    std::vector<std::uint8_t> indices_;  // the picture as last shown
+    int windowWidth_ = 0;
+    int windowHeight_ = 0;
+    ShownSurface surface_;  // the core's, as last shown; no pixels once it went
     RECT written_{};  // everything written since the mode was set; the rest is black
-    bool paletteKnown_ = false;
-    PALETTEENTRY palette_[256] = {};
+    ColourTable colours_;  // the palette in the presenter's pixels
+    bool coloursKnown_ = false;
+    unsigned coloursFormat_ = 0;  // the presenter's FormatGeneration they were mapped for
     bool lost_ = false;
     bool gone_ = false;
     std::int64_t firstShown_ = -1;  // when the first picture was shown, for ReportFrames

@@ -84,8 +84,14 @@ public:
     }
 
     bool SurfacesLost(int device) override {
-        Screen* screen = devices_.ScreenOf(device);
+        const Screen* screen = devices_.ScreenOf(device);
         return screen != nullptr && screen->Lost();
+    }
+
+    void RestoreDisplay(int device) override {
+        if (Screen* screen = devices_.ScreenOf(device)) {
+            screen->TryRestore();
+        }
     }
 
     void CloseDevice(int device) override { devices_.Close(device); }

@@ -24,54 +24,53 @@ void SurfacePresenter::Guarded(Work work) {
     }
 }
 
-bool SurfacePresenter::Start(int width, int height) {
+bool SurfacePresenter::Start(int width, int height, int windowWidth, int windowHeight) {
     width_ = width;
     height_ = height;
+    windowWidth_ = windowWidth;
+    windowHeight_ = windowHeight;
     output_ = nullptr;
     bool ready = false;
     Guarded([&] {
         bool laidOut = false;
-        ready = Output(ShownPicture{nullptr, width, height, nullptr, RECT{}}, laidOut) != nullptr;
+        ready = Output(laidOut) != nullptr;
     });
     // A window too large now is drawn once it is resized smaller.
     return (ready || oversized_) && !gone_;
 }
 
-void SurfacePresenter::Show(const ShownPicture& picture, const RECT& changed, bool recoloured) {
-    if (gone_) {
-        return;
-    }
-    Guarded([&] {
-        bool laidOut = false;
-        SDL_Surface* output = Output(picture, laidOut);
-        if (output == nullptr || laidOut) {
-            return;
-        }
-        if (recoloured) {
-            MapColours(picture.palette, *output);
-            DrawAll(picture, output);
-            return;
-        }
-        if (IsEmpty(changed)) {
-            return;
-        }
-        scaler_.Draw(picture.indices, picture.width, colours_, changed,
-                     static_cast<std::uint8_t*>(output->pixels), output->pitch);
-        const SDL_Rect covered = scaler_.Covered(changed);
-        SDL_UpdateWindowSurfaceRects(window_, &covered, 1);
-        ++presented_;
-    });
+void SurfacePresenter::Resize(int windowWidth, int windowHeight) {
+    windowWidth_ = windowWidth;
+    windowHeight_ = windowHeight;
 }
 
-void SurfacePresenter::Repaint(const ShownPicture& picture) {
+std::uint32_t SurfacePresenter::Pixel(const PALETTEENTRY& entry) const {
+    return SDL_MapRGB(&format_, entry.peRed, entry.peGreen, entry.peBlue);
+}
+
+void SurfacePresenter::Show(const ShownSurface& surface, const ColourTable& colours,
+                            const RECT& written, bool whole) {
     if (gone_) {
         return;
     }
     Guarded([&] {
         bool laidOut = false;
-        if (SDL_Surface* output = Output(picture, laidOut); output != nullptr && !laidOut) {
-            DrawAll(picture, output);
+        SDL_Surface* output = Output(laidOut);
+        if (output == nullptr) {
+            return;
         }
+        if (whole || laidOut) {
+            DrawAll(surface, colours, written, output);
+            return;
+        }
+        if (IsEmpty(surface.changed)) {
+            return;
+        }
+        scaler_.Draw(surface.pixels, surface.pitch, colours.pixels, surface.changed,
+                     static_cast<std::uint8_t*>(output->pixels), output->pitch);
+        const SDL_Rect covered = scaler_.Covered(surface.changed);
+        SDL_UpdateWindowSurfaceRects(window_, &covered, 1);
+        ++presented_;
     });
 }
 
@@ -86,17 +85,16 @@ bool SurfacePresenter::Restore() {
     return ready;
 }
 
-SDL_Surface* SurfacePresenter::Output(const ShownPicture& picture, bool& laidOut) {
-    int width = 0;
-    int height = 0;
-    SDL_GetWindowSize(window_, &width, &height);
-    oversized_ = std::int64_t{width} * height > MaxPixels;
+// The window's frame buffer, laid out anew when it changed (the caller
+// then draws everything); null when there is none.
+SDL_Surface* SurfacePresenter::Output(bool& laidOut) {
+    oversized_ = std::int64_t{windowWidth_} * windowHeight_ > MaxPixels;
     if (oversized_) {
         if (!tooLarge_) {
             std::fprintf(stderr,
                          "%s: the window is %dx%d, larger than the %lld pixels drawn "
                          "without the X server's scaling; it stays undrawn at this size\n",
-                         program_invocation_short_name, width, height,
+                         program_invocation_short_name, windowWidth_, windowHeight_,
                          static_cast<long long>(MaxPixels));
             tooLarge_ = true;
         }
@@ -112,30 +110,27 @@ SDL_Surface* SurfacePresenter::Output(const ShownPicture& picture, bool& laidOut
         outputWidth_ = output->w;
         outputHeight_ = output->h;
         scaler_.Layout(width_, height_, output->w, output->h, output->format->BytesPerPixel);
-        MapColours(picture.palette, *output);
-        DrawAll(picture, output);
+        if (output->format->format != format_.format) {
+            format_ = *output->format;
+            format_.palette = nullptr;
+            format_.next = nullptr;
+            ++formatGeneration_;
+        }
+        black_ = SDL_MapRGB(&format_, 0, 0, 0);
         laidOut = true;
     }
     return output;
 }
 
-void SurfacePresenter::DrawAll(const ShownPicture& picture, SDL_Surface* output) {
+void SurfacePresenter::DrawAll(const ShownSurface& surface, const ColourTable& colours,
+                               const RECT& written, SDL_Surface* output) {
     SDL_FillRect(output, nullptr, black_);
-    if (picture.indices != nullptr) {
-        scaler_.Draw(picture.indices, picture.width, colours_, picture.written,
+    if (surface.pixels != nullptr) {
+        scaler_.Draw(surface.pixels, surface.pitch, colours.pixels, written,
                      static_cast<std::uint8_t*>(output->pixels), output->pitch);
     }
     SDL_UpdateWindowSurface(window_);
     ++presented_;
-}
-
-void SurfacePresenter::MapColours(const PALETTEENTRY* palette, const SDL_Surface& output) {
-    static const PALETTEENTRY black[256] = {};
-    const PALETTEENTRY* given = palette != nullptr ? palette : black;
-    for (int i = 0; i < 256; ++i) {
-        colours_[i] = SDL_MapRGB(output.format, given[i].peRed, given[i].peGreen, given[i].peBlue);
-    }
-    black_ = SDL_MapRGB(output.format, 0, 0, 0);
 }
 
 }  // namespace platform::sdl

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "platform/core/backend.h"
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/scaler.h"
 
@@ -18,9 +19,12 @@ class SurfacePresenter final : public Presenter {
 public:
     explicit SurfacePresenter(SDL_Window* window);
 
-    bool Start(int width, int height) override;
-    void Show(const ShownPicture& picture, const RECT& changed, bool recoloured) override;
-    void Repaint(const ShownPicture& picture) override;
+    bool Start(int width, int height, int windowWidth, int windowHeight) override;
+    void Resize(int windowWidth, int windowHeight) override;
+    std::uint32_t Pixel(const PALETTEENTRY& entry) const override;
+    unsigned FormatGeneration() const override { return formatGeneration_; }
+    void Show(const ShownSurface& surface, const ColourTable& colours, const RECT& written,
+              bool whole) override;
     bool Restore() override;
     bool WindowGone() override { return gone_; }
     std::uint64_t FramesPresented() const override { return presented_; }
@@ -38,9 +42,9 @@ private:
     void Guarded(Work work);
     // The window's frame buffer, laid out anew (and everything drawn) when
     // it changed; null when there is none.
-    SDL_Surface* Output(const ShownPicture& picture, bool& laidOut);
-    void DrawAll(const ShownPicture& picture, SDL_Surface* output);
-    void MapColours(const PALETTEENTRY* palette, const SDL_Surface& output);
+    SDL_Surface* Output(bool& laidOut);
+    void DrawAll(const ShownSurface& surface, const ColourTable& colours, const RECT& written,
+                 SDL_Surface* output);
 
     SDL_Window* window_;
     bool foreign_;
@@ -51,7 +55,10 @@ private:
     int outputHeight_ = 0;
     bool oversized_ = false;           // the window is larger than MaxPixels
     bool tooLarge_ = false;            // said once on stderr
-    std::uint32_t colours_[256] = {};  // the palette in the frame buffer's format
+    int windowWidth_ = 0;
+    int windowHeight_ = 0;
+    SDL_PixelFormat format_{};  // the frame buffer's, copied when laid out
+    unsigned formatGeneration_ = 0;
     std::uint32_t black_ = 0;
     Scaler scaler_;
     bool gone_ = false;

@@ -63,12 +63,12 @@ struct ShmPresenter::State {
 
     int pictureWidth = 0;
     int pictureHeight = 0;
-    ColourTable colours;
-    bool coloursKnown = false;
     RECT written{};  // of the picture, as last shown
 
-    int windowWidth = -1;  // in the surface's units
-    int windowHeight = -1;
+    int windowWidth = 0;  // in the surface's units, as the screen was told
+    int windowHeight = 0;
+    int laidOutWidth = -1;  // what the buffers were made for
+    int laidOutHeight = -1;
     int scale = 1;
     Pool pool;
     Scaler scaler;
@@ -81,9 +81,8 @@ struct ShmPresenter::State {
     bool Layout();
     bool MakePool(int width, int height);
     void FreePool(Pool& old);
-    void MapColours(const PALETTEENTRY* palette);
     void MarkStale(const RECT& area);
-    void Present(const ShownPicture& picture);
+    void Present(const ShownSurface& shown, const ColourTable& colours);
 };
 
 namespace {
@@ -182,15 +181,14 @@ int ShmPresenter::State::ScaleOfWindow() const {
 // New buffers when the window's size or its output's scale changed; true
 // when there are buffers to draw in.
 bool ShmPresenter::State::Layout() {
-    int width = 0;
-    int height = 0;
-    SDL_GetWindowSize(window, &width, &height);
+    const int width = windowWidth;
+    const int height = windowHeight;
     const int newScale = ScaleOfWindow();
-    if (width == windowWidth && height == windowHeight && newScale == scale) {
+    if (width == laidOutWidth && height == laidOutHeight && newScale == scale) {
         return pool.memory != MAP_FAILED;
     }
-    windowWidth = width;
-    windowHeight = height;
+    laidOutWidth = width;
+    laidOutHeight = height;
     scale = newScale;
     const std::int64_t pixelWidth = std::int64_t{width} * scale;
     const std::int64_t pixelHeight = std::int64_t{height} * scale;
@@ -262,15 +260,6 @@ void ShmPresenter::State::FreePool(Pool& old) {
     old = Pool{};
 }
 
-void ShmPresenter::State::MapColours(const PALETTEENTRY* palette) {
-    for (int i = 0; i < 256; ++i) {
-        const PALETTEENTRY entry = palette != nullptr ? palette[i] : PALETTEENTRY{};
-        colours.Set(i, std::uint32_t{entry.peRed} << 16 | std::uint32_t{entry.peGreen} << 8 |
-                           entry.peBlue);
-    }
-    coloursKnown = true;
-}
-
 void ShmPresenter::State::MarkStale(const RECT& area) {
     for (Buffer& buffer : pool.buffers) {
         buffer.stale = Union(buffer.stale, area);
@@ -280,7 +269,7 @@ void ShmPresenter::State::MarkStale(const RECT& area) {
 // Draws what a free buffer lacks and shows it. With every buffer still held
 // by the compositor the frame is left out; its changes wait in the buffers'
 // stale parts.
-void ShmPresenter::State::Present(const ShownPicture& picture) {
+void ShmPresenter::State::Present(const ShownSurface& shown, const ColourTable& colours) {
     wl_display_dispatch_queue_pending(display, queue);
     Buffer* free = nullptr;
     for (Buffer& buffer : pool.buffers) {
@@ -293,7 +282,7 @@ void ShmPresenter::State::Present(const ShownPicture& picture) {
         return;
     }
     const RECT area = Clip(free->stale, pictureWidth, pictureHeight);
-    scaler.Draw(picture.indices, picture.width, colours.pixels, area, free->pixels, pool.stride);
+    scaler.Draw(shown.pixels, shown.pitch, colours.pixels, area, free->pixels, pool.stride);
     const SDL_Rect covered = scaler.Covered(area);
     free->stale = RECT{};
     free->busy = true;
@@ -342,7 +331,7 @@ std::uint64_t ShmPresenter::FramesPresented() const {
     return w_->presented;
 }
 
-bool ShmPresenter::Start(int width, int height) {
+bool ShmPresenter::Start(int width, int height, int windowWidth, int windowHeight) {
     if (width <= 0 || height <= 0) {
         return false;
     }
@@ -350,40 +339,39 @@ bool ShmPresenter::Start(int width, int height) {
     w.pictureWidth = width;
     w.pictureHeight = height;
     w.written = RECT{};
-    w.coloursKnown = false;
-    // Laid out again at the next picture, black until then.
-    w.windowWidth = -1;
+    w.windowWidth = windowWidth;
+    w.windowHeight = windowHeight;
+    // New buffers, black until the first picture.
+    w.laidOutWidth = -1;
     if (w.Layout()) {
-        w.Present(ShownPicture{nullptr, width, height, nullptr, RECT{}});
+        w.Present(ShownSurface{}, ColourTable{});
     }
     return true;
 }
 
-void ShmPresenter::Show(const ShownPicture& picture, const RECT& changed, bool recoloured) {
-    State& w = *w_;
-    w.written = picture.written;
-    if (recoloured || !w.coloursKnown) {
-        w.MapColours(picture.palette);
-        w.MarkStale(picture.written);
-    } else if (IsEmpty(changed)) {
-        return;
-    } else {
-        w.MarkStale(changed);
-    }
-    if (w.Layout()) {
-        w.Present(picture);
-    }
+void ShmPresenter::Resize(int windowWidth, int windowHeight) {
+    w_->windowWidth = windowWidth;
+    w_->windowHeight = windowHeight;
 }
 
-void ShmPresenter::Repaint(const ShownPicture& picture) {
+// XRGB8888, which every compositor takes.
+std::uint32_t ShmPresenter::Pixel(const PALETTEENTRY& entry) const {
+    return std::uint32_t{entry.peRed} << 16 | std::uint32_t{entry.peGreen} << 8 | entry.peBlue;
+}
+
+void ShmPresenter::Show(const ShownSurface& surface, const ColourTable& colours,
+                        const RECT& written, bool whole) {
     State& w = *w_;
-    w.written = picture.written;
-    if (!w.coloursKnown) {
-        w.MapColours(picture.palette);
+    w.written = written;
+    if (whole) {
+        w.MarkStale(written);
+    } else if (IsEmpty(surface.changed)) {
+        return;
+    } else {
+        w.MarkStale(surface.changed);
     }
-    w.MarkStale(picture.written);
     if (w.Layout()) {
-        w.Present(picture);
+        w.Present(surface, colours);
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include <memory>
 
+#include "platform/core/backend.h"
 #include "platform/sdl/presenter.h"
 
 namespace platform::sdl::wayland {
@@ -28,9 +29,11 @@ public:
     ShmPresenter(const ShmPresenter&) = delete;
     ShmPresenter& operator=(const ShmPresenter&) = delete;
 
-    bool Start(int width, int height) override;
-    void Show(const ShownPicture& picture, const RECT& changed, bool recoloured) override;
-    void Repaint(const ShownPicture& picture) override;
+    bool Start(int width, int height, int windowWidth, int windowHeight) override;
+    void Resize(int windowWidth, int windowHeight) override;
+    std::uint32_t Pixel(const PALETTEENTRY& entry) const override;
+    void Show(const ShownSurface& surface, const ColourTable& colours, const RECT& written,
+              bool whole) override;
     std::uint64_t FramesPresented() const override;
 
     struct State;  // the Wayland side, kept out of this header

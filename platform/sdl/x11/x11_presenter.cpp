@@ -56,8 +56,7 @@ struct X11Presenter::State {
     RECT pending{};               // changed, and not uploaded yet
     std::uint64_t presented = 0;  // uploads the server completed
 
-    ColourTable colours;
-    bool coloursKnown = false;
+    bool drawn = false;  // everything drawn since the window was laid out
     int windowWidth = -1;
     int windowHeight = -1;
     SDL_Rect fit{};
@@ -421,12 +420,21 @@ X11Presenter::X11Presenter(std::unique_ptr<State> state) : x_(std::move(state)) 
 
 X11Presenter::~X11Presenter() = default;
 
-bool X11Presenter::Start(int width, int height) {
-    if (x_->gone || x_->failed || width <= 0 || height <= 0) {
+bool X11Presenter::Start(int width, int height, int windowWidth, int windowHeight) {
+    if (x_->gone || x_->failed || width <= 0 || height <= 0 || !x_->MakeImage(width, height)) {
         return false;
     }
-    x_->coloursKnown = false;
-    return x_->MakeImage(width, height);
+    Resize(windowWidth, windowHeight);
+    return true;
+}
+
+void X11Presenter::Resize(int windowWidth, int windowHeight) {
+    State& x = *x_;
+    x.windowWidth = windowWidth;
+    x.windowHeight = windowHeight;
+    x.fit = FitRect(windowWidth, windowHeight, x.width, x.height);
+    x.Scale();
+    x.drawn = false;
 }
 
 std::uint64_t X11Presenter::FramesPresented() const {
@@ -437,23 +445,20 @@ bool X11Presenter::WindowGone() {
     return x_->gone;
 }
 
-void X11Presenter::Show(const ShownPicture& picture, const RECT& changed, bool recoloured) {
+void X11Presenter::Show(const ShownSurface& surface, const ColourTable& colours,
+                        const RECT& written, bool whole) {
     State& x = *x_;
     if (x.gone || x.failed || x.images[0] == nullptr) {
         return;
     }
-    if (Layout(picture)) {
+    if (whole || !x.drawn) {
+        DrawAll(surface, colours, written);
         return;
     }
-    if (recoloured || !x.coloursKnown) {
-        MapColours(picture.palette);
-        DrawAll(picture);
+    if (IsEmpty(surface.changed)) {
         return;
     }
-    if (IsEmpty(changed)) {
-        return;
-    }
-    x.pending = Union(x.pending, changed);
+    x.pending = Union(x.pending, surface.changed);
     // With the server still reading every image the frame is left out, and
     // its changes go with the next one: the frame loop never waits for the
     // server.
@@ -461,84 +466,56 @@ void X11Presenter::Show(const ShownPicture& picture, const RECT& changed, bool r
     if (image < 0) {
         return;
     }
-    Convert(picture, image, x.pending);
+    Convert(surface, colours, image, x.pending);
     x.Upload(image, x.pending);
     x.pending = RECT{};
     x.Composite();
     XFlush(x.display);
 }
 
-void X11Presenter::Repaint(const ShownPicture& picture) {
-    if (x_->gone || x_->failed || x_->images[0] == nullptr) {
-        return;
-    }
-    if (!Layout(picture)) {
-        DrawAll(picture);
-    }
-}
-
-bool X11Presenter::Layout(const ShownPicture& picture) {
-    State& x = *x_;
-    int width = 0;
-    int height = 0;
-    SDL_GetWindowSize(x.sdlWindow, &width, &height);
-    if (width == x.windowWidth && height == x.windowHeight) {
-        return false;
-    }
-    x.windowWidth = width;
-    x.windowHeight = height;
-    x.fit = FitRect(width, height, x.width, x.height);
-    x.Scale();
-    if (!x.coloursKnown) {
-        MapColours(picture.palette);
-    }
-    DrawAll(picture);
-    return true;
-}
-
-void X11Presenter::DrawAll(const ShownPicture& picture) {
+void X11Presenter::DrawAll(const ShownSurface& surface, const ColourTable& colours,
+                           const RECT& written) {
     State& x = *x_;
     const int image = x.FreeImage(true);
     if (image < 0) {
         return;
     }
-    const RECT written = Clip(picture.written, x.width, x.height);
-    if (!IsEmpty(written)) {
-        Convert(picture, image, written);
-        x.Upload(image, written);
+    const RECT area = Clip(written, x.width, x.height);
+    if (!IsEmpty(area)) {
+        Convert(surface, colours, image, area);
+        x.Upload(image, area);
     }
     x.pending = RECT{};
+    x.drawn = true;
     x.DrawBars();
     x.Composite();
     XFlush(x.display);
 }
 
-void X11Presenter::MapColours(const PALETTEENTRY* palette) {
-    static const PALETTEENTRY black[256] = {};
-    const PALETTEENTRY* given = palette != nullptr ? palette : black;
+// In the visual's own format, each channel rounded to its levels; an alpha
+// channel opaque.
+std::uint32_t X11Presenter::Pixel(const PALETTEENTRY& entry) const {
     const XRenderDirectFormat& direct = x_->format->direct;
-    for (int i = 0; i < 256; ++i) {
-        std::uint32_t pixel = Channel(given[i].peRed, direct.redMask) << direct.red |
-                         Channel(given[i].peGreen, direct.greenMask) << direct.green |
-                         Channel(given[i].peBlue, direct.blueMask) << direct.blue;
-        if (direct.alphaMask != 0) {
-            pixel |= static_cast<std::uint32_t>(direct.alphaMask) << direct.alpha;
-        }
-        x_->colours.Set(i, pixel);
+    std::uint32_t pixel = Channel(entry.peRed, direct.redMask) << direct.red |
+                          Channel(entry.peGreen, direct.greenMask) << direct.green |
+                          Channel(entry.peBlue, direct.blueMask) << direct.blue;
+    if (direct.alphaMask != 0) {
+        pixel |= static_cast<std::uint32_t>(direct.alphaMask) << direct.alpha;
     }
-    x_->coloursKnown = true;
+    return pixel;
 }
 
-void X11Presenter::Convert(const ShownPicture& picture, int into, const RECT& area) {
+void X11Presenter::Convert(const ShownSurface& surface, const ColourTable& colours, int into,
+                           const RECT& area) {
     XImage& image = *x_->images[into];
     const int bytesPerPixel = image.bits_per_pixel / 8;
     const int count = area.right - area.left;
     for (LONG y = area.top; y < area.bottom; ++y) {
         const std::uint8_t* in =
-            picture.indices + static_cast<std::ptrdiff_t>(y) * picture.width + area.left;
+            surface.pixels + static_cast<std::ptrdiff_t>(y) * surface.pitch + area.left;
         char* out = image.data + static_cast<std::ptrdiff_t>(y) * image.bytes_per_line +
                     static_cast<std::ptrdiff_t>(area.left) * bytesPerPixel;
-        ConvertIndices(x_->colours, in, count, out, bytesPerPixel);
+        ConvertIndices(colours, in, count, out, bytesPerPixel);
     }
 }
 

@@ -17,6 +17,7 @@
 
 #include <memory>
 
+#include "platform/core/backend.h"
 #include "platform/sdl/presenter.h"
 
 namespace platform::sdl::x11 {
@@ -31,9 +32,11 @@ public:
     X11Presenter(const X11Presenter&) = delete;
     X11Presenter& operator=(const X11Presenter&) = delete;
 
-    bool Start(int width, int height) override;
-    void Show(const ShownPicture& picture, const RECT& changed, bool recoloured) override;
-    void Repaint(const ShownPicture& picture) override;
+    bool Start(int width, int height, int windowWidth, int windowHeight) override;
+    void Resize(int windowWidth, int windowHeight) override;
+    std::uint32_t Pixel(const PALETTEENTRY& entry) const override;
+    void Show(const ShownSurface& surface, const ColourTable& colours, const RECT& written,
+              bool whole) override;
     bool WindowGone() override;
     std::uint64_t FramesPresented() const override;
 
@@ -41,13 +44,10 @@ public:
 
 private:
     explicit X11Presenter(std::unique_ptr<State> state);
-    // Lays the picture out anew when the window's size changed and then
-    // draws everything; true when it did.
-    bool Layout(const ShownPicture& picture);
-    void DrawAll(const ShownPicture& picture);
-    void MapColours(const PALETTEENTRY* palette);
-    // Converts an area of the picture into one of the images.
-    void Convert(const ShownPicture& picture, int into, const RECT& area);
+    void DrawAll(const ShownSurface& surface, const ColourTable& colours, const RECT& written);
+    // Converts an area of the surface into one of the images.
+    void Convert(const ShownSurface& surface, const ColourTable& colours, int into,
+                 const RECT& area);
 
     std::unique_ptr<State> x_;
 };
