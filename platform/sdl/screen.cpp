@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/sdl/geometry.h"
 #include "platform/sdl/refresh_clock.h"

@@ -10,7 +10,6 @@
 #include <sys/shm.h>
 
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "platform/sdl/colour_table.h"
@@ -21,7 +20,6 @@
 namespace platform::sdl::x11 {
 
 struct X11Presenter::State {
-    SDL_Window* sdlWindow = nullptr;
     ::Display* display = nullptr;  // our own connection, so its events and errors are ours
     ::Window window = 0;
 
@@ -407,7 +405,6 @@ std::unique_ptr<Presenter> X11Presenter::Open(SDL_Window* window) {
         return nullptr;
     }
     auto state = std::make_unique<State>();
-    state->sdlWindow = window;
     state->window = info.info.x11.window;
     state->display = XOpenDisplay(XDisplayString(info.info.x11.display));
     if (state->display == nullptr || !state->Prepare()) {
