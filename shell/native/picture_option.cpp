@@ -8,17 +8,13 @@
 #include <vector>
 
 #include "convert/image_input.h"
+#include "convert/picture_file.h"
 #include "effect/effect.h"
 #include "platform/api/linked_resources.h"
 #include "shell/native/converter_process.h"
 #include "shell/native/picture_cache.h"
 
 namespace {
-
-bool IsPictureFile(const std::vector<std::uint8_t>& bytes) {
-    return bytes.size() >= sizeof PictureSignature &&
-           std::memcmp(bytes.data(), PictureSignature, sizeof PictureSignature) == 0;
-}
 
 bool LoadPicture(const std::string& path, std::vector<std::uint8_t>& picture, std::string& error) {
     struct stat status {};
@@ -37,13 +33,8 @@ bool LoadPicture(const std::string& path, std::vector<std::uint8_t>& picture, st
         error = "cannot use '" + path + "': " + error;
         return false;
     }
-    if (IsPictureFile(bytes)) {
-        if (const char* problem = PictureProblem(bytes.data(), bytes.size())) {
-            error = "picture '" + path + "' " + problem;
-            return false;
-        }
-        picture = std::move(bytes);
-        return true;
+    if (StartsAsPicture(bytes)) {
+        return TakePicture(path, std::move(bytes), picture, error);
     }
     if (!ConvertInOwnProcess(path, picture, error)) {
         return false;

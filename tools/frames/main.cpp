@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "convert/picture_file.h"
 #include "effect/effect.h"
 #include "platform/api/linked_resources.h"
 #include "tools/frames/frame_options.h"
@@ -62,36 +63,10 @@ bool LoadEmbeddedPicture(std::vector<std::uint8_t>& block, std::string& error) {
     return false;
 }
 
-// Reads a picture a user hands over and refuses anything but a whole
-// 256x256 256-colour picture: the decoder itself takes any block on trust.
-bool LoadPictureFile(const std::string& path, std::vector<std::uint8_t>& block,
-                     std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        error = "cannot open picture '" + path + "': " + std::strerror(errno);
-        return false;
-    }
-    // One byte more than a picture tells a longer file from a whole one.
-    block.resize(PictureBytes + 1);
-    std::size_t got = std::fread(block.data(), 1, block.size(), file);
-    int readError = std::ferror(file) ? errno : 0;
-    std::fclose(file);
-    if (readError != 0) {
-        error = "cannot read picture '" + path + "': " + std::strerror(readError);
-        return false;
-    }
-    block.resize(got);
-    if (const char* problem = PictureProblem(block.data(), block.size())) {
-        error = "picture '" + path + "' " + problem;
-        return false;
-    }
-    return true;
-}
-
 bool PrepareEffect(const FrameOptions& options, std::string& error) {
     std::vector<std::uint8_t> block;
     bool loaded = options.picture.empty() ? LoadEmbeddedPicture(block, error)
-                                          : LoadPictureFile(options.picture, block, error);
+                                          : ReadPictureFile(options.picture, block, error);
     if (!loaded) {
         return false;
     }

@@ -359,6 +359,39 @@ TEST_F(FramesTest, ControlCharactersInNamesStayOffTheMessageLines) {
     EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
 }
 
+// A FIFO with no writer would hold an open for reading forever, and
+// /dev/zero never ends: both are refused at once. A run that waits is killed
+// after a minute so the test fails instead of hanging.
+TEST_F(FramesTest, PicturesThatAreNotRegularFilesAreRefusedAtOnce) {
+    ASSERT_EQ(mkfifo(Path("fifo.rix").c_str(), 0600), 0);
+    const std::set<std::string> before = Listing();
+    for (const char* picture : {"@/fifo.rix", "/dev/zero"}) {
+        SCOPED_TRACE(picture);
+        pid_t pid = Start({"--picture", picture, "--out", "@/o.raw"});
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        pid_t ended = 0;
+        for (int wait = 0; wait < 6000 && ended == 0; ++wait) {
+            ended = waitpid(pid, &status, WNOHANG);
+            if (ended == 0) {
+                usleep(10000);
+            }
+        }
+        if (ended == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "glorp-frames waited on " << picture;
+            continue;
+        }
+        Outcome outcome = Collect(status);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_TRUE(outcome.err.starts_with("glorp-frames: ")) << outcome.err;
+        EXPECT_NE(outcome.err.find("not a regular file"), std::string::npos) << outcome.err;
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+        EXPECT_EQ(Listing(), before);
+    }
+}
+
 TEST_F(FramesTest, HelpPrintsUsageAndWritesNothing) {
     const std::set<std::string> before = Listing();
     Outcome outcome = Frames({"--out", "@/o.raw", "--help"});
