@@ -18,10 +18,10 @@
 #include "convert/private_folder.h"
 #include "effect/effect.h"
 #include "tools/convert/picture_options.h"
-#include "tools/frames/failure.h"
-#include "tools/frames/image_files.h"
-#include "tools/frames/staged_file.h"
-#include "tools/frames/temporary_files.h"
+#include "tools/common/failure.h"
+#include "tools/common/image_files.h"
+#include "tools/common/staged_file.h"
+#include "tools/common/temporary_files.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include "platform/api/linked_resources.h"
 #include "tools/frames/frame_options.h"
 #if defined(GLORP_IMAGE_FILES)
-#include "tools/frames/image_files.h"
+#include "tools/common/image_files.h"
 #endif
-#include "tools/frames/failure.h"
-#include "tools/frames/staged_file.h"
-#include "tools/frames/temporary_files.h"
+#include "tools/common/failure.h"
+#include "tools/common/staged_file.h"
+#include "tools/common/temporary_files.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "effect/effect.h"
-#include "tools/frames/image_files.h"
+#include "tests/support/image_readers.h"
 
 extern char** environ;
 
@@ -678,7 +678,7 @@ TEST_F(FramesTest, OutputPathsAreWrittenThroughLinksAndNeverForcedOver) {
         }
         for (const fs::path& folder : {work_, capture_}) {
             for (const auto& entry : fs::directory_iterator(folder)) {
-                EXPECT_FALSE(entry.path().filename().string().starts_with(".glorp-frames-"))
+                EXPECT_FALSE(entry.path().filename().string().starts_with(".glorp-"))
                     << entry.path();
             }
         }

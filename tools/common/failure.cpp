@@ -1,4 +1,4 @@
-#include "tools/frames/failure.h"
+#include "tools/common/failure.h"
 
 #include <cctype>
 #include <cstdio>

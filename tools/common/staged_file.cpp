@@ -1,4 +1,4 @@
-#include "tools/frames/staged_file.h"
+#include "tools/common/staged_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <utility>
 
-#include "tools/frames/temporary_files.h"
+#include "tools/common/temporary_files.h"
 
 namespace {
 
 // Short, so that a destination name of any valid length still works.
-constexpr char TemporaryName[] = ".glorp-frames-XXXXXX";
+constexpr char TemporaryName[] = ".glorp-XXXXXX";
 
 std::string Reason(const std::string& path, int error) {
     return "cannot write '" + path + "': " + std::strerror(error);

@@ -1,4 +1,4 @@
-#include "tools/frames/temporary_files.h"
+#include "tools/common/temporary_files.h"
 
 #include <unistd.h>
 
