@@ -1,7 +1,7 @@
 #include "platform/sdl/devices.h"
 
-#include <cerrno>
 
+#include "platform/message/one_line.h"
 #include "platform/sdl/video_driver.h"
 #include "platform/sdl/desktop.h"
 
@@ -10,7 +10,7 @@ namespace platform::sdl {
 namespace {
 
 const char* Title() {
-    return program_invocation_short_name;
+    return ProgramName();
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
 #include "platform/sdl/display_loss.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 
+#include "platform/message/one_line.h"
 #include "platform/sdl/video_driver.h"
 
 namespace platform::sdl {
@@ -11,10 +10,8 @@ namespace platform::sdl {
 void EndForLostDisplay() {
     const bool wayland = OnWayland();
     const char* name = std::getenv(wayland ? "WAYLAND_DISPLAY" : "DISPLAY");
-    std::fprintf(stderr, "%s: the display went away (%s=%s); ending\n",
-                 program_invocation_short_name, wayland ? "WAYLAND_DISPLAY" : "DISPLAY",
-                 name != nullptr ? name : "");
-    std::fflush(stderr);
+    SayLine("the display went away (%s=%s); ending", wayland ? "WAYLAND_DISPLAY" : "DISPLAY",
+            name != nullptr ? name : "");
     // Destructors would talk to the display that is gone.
     std::_Exit(0);
 }

@@ -2,6 +2,7 @@
 // their modes during a run (devices.h).
 #include <cstring>
 
+#include "platform/message/one_line.h"
 #include "platform/sdl/devices.h"
 #include "platform/sdl/video_driver.h"
 
@@ -129,11 +130,11 @@ SDL_Window* Devices::MakeCoveringWindow(const LayoutMonitor& monitor) {
     const SDL_Rect& bounds = monitor.bounds;
     if (OnWayland() && monitor.display >= 0) {
         const int place = SDL_WINDOWPOS_CENTERED_DISPLAY(monitor.display);
-        return SDL_CreateWindow(program_invocation_short_name, place, place, bounds.w, bounds.h,
+        return SDL_CreateWindow(ProgramName(), place, place, bounds.w, bounds.h,
                                 SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
     }
     SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, "1");
-    SDL_Window* window = SDL_CreateWindow(program_invocation_short_name, bounds.x, bounds.y,
+    SDL_Window* window = SDL_CreateWindow(ProgramName(), bounds.x, bounds.y,
                                           bounds.w, bounds.h, SDL_WINDOW_BORDERLESS);
     SDL_ResetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT);
     return window;

@@ -1,9 +1,8 @@
 #include "platform/sdl/screen.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 
+#include "platform/message/one_line.h"
 #include "platform/sdl/geometry.h"
 #include "platform/sdl/refresh_clock.h"
 
@@ -103,10 +102,9 @@ void Screen::ReportFrames() {
     int width = 0;
     int height = 0;
     SDL_GetWindowSizeInPixels(window_, &width, &height);
-    std::fprintf(stderr, "%s: %dx%d window: %llu frames presented in %.2f s, %.1f a second\n",
-                 program_invocation_short_name, width, height,
-                 static_cast<unsigned long long>(frames), seconds,
-                 seconds > 0 ? static_cast<double>(frames) / seconds : 0.0);
+    SayLine("%dx%d window: %llu frames presented in %.2f s, %.1f a second", width, height,
+            static_cast<unsigned long long>(frames), seconds,
+            seconds > 0 ? static_cast<double>(frames) / seconds : 0.0);
     firstShown_ = -1;
 }
 

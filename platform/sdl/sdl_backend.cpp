@@ -10,13 +10,13 @@
 // (desktop); this file hands each call to its part.
 #include <SDL.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <vector>
 
 #include "platform/core/backend.h"
+#include "platform/message/one_line.h"
 #include "platform/sdl/desktop.h"
 #include "platform/sdl/devices.h"
 #include "platform/sdl/events.h"
@@ -104,8 +104,7 @@ public:
 
     void WaitForInput() override {
         if (!VideoReady()) {
-            std::fprintf(stderr, "%s: no display, so no input can ever arrive; ending\n",
-                         program_invocation_short_name);
+            SayLine("no display, so no input can ever arrive; ending");
             std::exit(0);
         }
         SDL_WaitEvent(nullptr);

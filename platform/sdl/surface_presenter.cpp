@@ -1,8 +1,7 @@
 #include "platform/sdl/surface_presenter.h"
 
-#include <cerrno>
-#include <cstdio>
 
+#include "platform/message/one_line.h"
 #include "platform/sdl/desktop.h"
 #include "platform/sdl/geometry.h"
 
@@ -91,11 +90,9 @@ SDL_Surface* SurfacePresenter::Output(bool& laidOut) {
     oversized_ = std::int64_t{windowWidth_} * windowHeight_ > MaxPixels;
     if (oversized_) {
         if (!tooLarge_) {
-            std::fprintf(stderr,
-                         "%s: the window is %dx%d, larger than the %lld pixels drawn "
-                         "without the X server's scaling; it stays undrawn at this size\n",
-                         program_invocation_short_name, windowWidth_, windowHeight_,
-                         static_cast<long long>(MaxPixels));
+            SayLine("the window is %dx%d, larger than the %lld pixels drawn without the X "
+                    "server's scaling; it stays undrawn at this size",
+                    windowWidth_, windowHeight_, static_cast<long long>(MaxPixels));
             tooLarge_ = true;
         }
         output_ = nullptr;

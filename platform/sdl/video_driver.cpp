@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/message/one_line.h"
 #include "platform/sdl/desktop.h"
 #include "platform/sdl/foreign_window.h"
 
@@ -179,13 +180,10 @@ bool OnX11() {
 }
 
 bool Refuse(const char* format, ...) {
-    std::fprintf(stderr, "%s: ", program_invocation_short_name);
     std::va_list arguments;
     va_start(arguments, format);
-    std::vfprintf(stderr, format, arguments);
+    SayLineWith(format, arguments);
     va_end(arguments);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }

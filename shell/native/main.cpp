@@ -1,11 +1,11 @@
 // glorp's process entry on Linux: its own options (--help, --version,
 // --picture FILE) are taken here, and the rest is handed to WinMain as the
 // screen-saver command line.
-#include <cerrno>
 #include <cstdio>
 #include <string>
 
 #include "platform/api/native_entry.h"
+#include "platform/message/one_line.h"
 #include "shell/native/native_arguments.h"
 #include "shell/native/picture_option.h"
 
@@ -14,14 +14,7 @@ namespace {
 // A screen saver shows something: what is wrong is said on one line, and
 // the program runs on with its own picture.
 void SayProblem(const std::string& problem) {
-    std::string line = problem;
-    for (char& c : line) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-            c = '?';
-        }
-    }
-    std::fprintf(stderr, "%s: %s; showing the built-in picture\n", program_invocation_short_name,
-                 line.c_str());
+    SayLine("%s; showing the built-in picture", problem.c_str());
 }
 
 }  // namespace
@@ -33,7 +26,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (arguments.version) {
-        std::printf("%s %s\n", program_invocation_short_name, GLORP_VERSION);
+        std::printf("%s %s\n", ProgramName(), GLORP_VERSION);
         return 0;
     }
     for (const std::string& problem : arguments.problems) {

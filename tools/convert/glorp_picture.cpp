@@ -17,17 +17,13 @@
 #include "convert/image_input.h"
 #include "convert/private_folder.h"
 #include "effect/effect.h"
+#include "platform/message/one_line.h"
 #include "tools/convert/picture_options.h"
-#include "tools/common/failure.h"
 #include "tools/common/image_files.h"
 #include "tools/common/staged_file.h"
 #include "tools/common/temporary_files.h"
 
 namespace {
-
-int Fail(std::string message) {
-    return ::Fail("glorp-picture", std::move(message));
-}
 
 bool WritePicture(StagedFile& out, const std::vector<std::uint8_t>& picture, std::string& error) {
     if (!out.Open(error)) {

@@ -13,19 +13,15 @@
 #include "convert/picture_file.h"
 #include "effect/effect.h"
 #include "platform/api/linked_resources.h"
+#include "platform/message/one_line.h"
 #include "tools/frames/frame_options.h"
 #if defined(GLORP_IMAGE_FILES)
 #include "tools/common/image_files.h"
 #endif
-#include "tools/common/failure.h"
 #include "tools/common/staged_file.h"
 #include "tools/common/temporary_files.h"
 
 namespace {
-
-int Fail(std::string message) {
-    return ::Fail("glorp-frames", std::move(message));
-}
 
 // The usage goes to stdout, which may be a full disk or closed: only a
 // flushed text counts as printed.

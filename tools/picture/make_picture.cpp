@@ -28,10 +28,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "effect/effect.h"
+#include "platform/message/one_line.h"
 
 namespace {
 
@@ -308,14 +309,14 @@ bool WriteFile(const std::filesystem::path& target, const std::vector<std::uint8
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         if (!out) {
-            std::cerr << "make-picture: cannot write " << target.string() << "\n";
+            SayLine("cannot write '%s'", target.c_str());
             return false;
         }
         out.write(reinterpret_cast<const char*>(bytes.data()),
                   static_cast<std::streamsize>(bytes.size()));
         out.close();
         if (!out) {
-            std::cerr << "make-picture: error writing " << target.string() << "\n";
+            SayLine("error writing '%s'", target.c_str());
             std::error_code ignored;
             std::filesystem::remove(temporary, ignored);
             return false;
@@ -324,8 +325,7 @@ bool WriteFile(const std::filesystem::path& target, const std::vector<std::uint8
     std::error_code error;
     std::filesystem::rename(temporary, target, error);
     if (error) {
-        std::cerr << "make-picture: cannot create " << target.string() << ": " << error.message()
-                  << "\n";
+        SayLine("cannot create '%s': %s", target.c_str(), error.message().c_str());
         std::filesystem::remove(temporary, error);
         return false;
     }
@@ -336,20 +336,22 @@ bool WriteFile(const std::filesystem::path& target, const std::vector<std::uint8
 
 int main(int argc, char** argv) {
     if (argc != 2 || argv[1][0] == '\0') {
-        std::cerr << "usage: make-picture OUT.rix\n"
-                     "Writes the embedded 256x256, 256-colour picture (RIX3 layout).\n";
-        return 2;
+        std::fprintf(stderr,
+                     "usage: %s OUT.rix\n"
+                     "Writes the embedded 256x256, 256-colour picture (RIX3 layout).\n",
+                     ProgramName());
+        return FailureExit;
     }
     std::vector<std::uint8_t> block;
     try {
         block = BuildBlock();
     } catch (const std::logic_error& error) {
-        std::cerr << "make-picture: internal error: " << error.what() << "\n";
+        SayLine("internal error: %s", error.what());
         return 1;
     }
     if (block.size() != BlockBytes) {
-        std::cerr << "make-picture: internal error, picture is " << block.size() << " bytes\n";
+        SayLine("internal error, picture is %zu bytes", block.size());
         return 1;
     }
-    return WriteFile(argv[1], block) ? 0 : 1;
+    return WriteFile(argv[1], block) ? 0 : FailureExit;
 }

@@ -8,10 +8,10 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <string_view>
 #include <vector>
 
+#include "platform/message/one_line.h"
 #include "platform/sdl/colour_table.h"
 #include "platform/sdl/geometry.h"
 #include "platform/sdl/scaler.h"
@@ -198,11 +198,10 @@ bool ShmPresenter::State::Layout() {
     if (pixelWidth > 0 && pixelHeight > 0 && pixelWidth * pixelHeight <= MaxPixels) {
         made = MakePool(static_cast<int>(pixelWidth), static_cast<int>(pixelHeight));
     } else if (pixelWidth * pixelHeight > MaxPixels && !tooLarge) {
-        std::fprintf(stderr,
-                     "%s: the window is %lldx%lld pixels, larger than the %lld drawn; it "
-                     "stays undrawn at this size\n",
-                     program_invocation_short_name, static_cast<long long>(pixelWidth),
-                     static_cast<long long>(pixelHeight), static_cast<long long>(MaxPixels));
+        SayLine("the window is %lldx%lld pixels, larger than the %lld drawn; it stays undrawn "
+                "at this size",
+                static_cast<long long>(pixelWidth), static_cast<long long>(pixelHeight),
+                static_cast<long long>(MaxPixels));
         tooLarge = true;
     }
     // The buffers shown until now go once the new ones are attached.

@@ -9,9 +9,9 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
-#include <cstdio>
 #include <vector>
 
+#include "platform/message/one_line.h"
 #include "platform/sdl/colour_table.h"
 #include "platform/sdl/geometry.h"
 #include "platform/sdl/nearest_step.h"
@@ -276,10 +276,9 @@ void X11Presenter::State::NoteError(const XErrorReport& error) {
         return;
     }
     if (!failed) {
-        std::fprintf(stderr,
-                     "%s: the X server refused to draw in window 0x%lx (error %d, "
-                     "request %d); nothing more is drawn there\n",
-                     program_invocation_short_name, window, error.code, error.request);
+        SayLine("the X server refused to draw in window 0x%lx (error %d, request %d); nothing "
+                "more is drawn there",
+                window, error.code, error.request);
     }
     failed = true;
 }

@@ -3,17 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/message/one_line.h"
 #include "platform/sdl/foreign_window.h"
 #include "platform/sdl/geometry.h"
 #include "platform/sdl/keys.h"
 #include "platform/sdl/nearest_step.h"
 #include "platform/sdl/refresh_clock.h"
 #include "platform/sdl/scaler.h"
+#include "platform/sdl/video_driver.h"
 
 namespace platform::sdl {
 namespace {
@@ -36,6 +41,26 @@ TEST(ParseWindowId, TakesDecimalAndHexadecimalIdsOnly) {
         EXPECT_EQ(ParseWindowId(c.text), c.id) << '"' << c.text << '"';
     }
     EXPECT_EQ(ParseWindowId(nullptr), std::nullopt);
+}
+
+// The environment is not the program's to trust: a handed-over window id
+// that is no id is quoted back with its control characters shown as '?', so
+// it cannot forge lines or drive the terminal.
+TEST(StartVideo, QuotesABadHandedOverWindowOnOneSafeLine) {
+    const char* kept = std::getenv("XSCREENSAVER_WINDOW");
+    const std::string saved = kept != nullptr ? kept : "";
+    setenv("XSCREENSAVER_WINDOW", "0x1\x1b[2J\nglorp: forged\x07", 1);
+    std::optional<unsigned long> handedOver;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(StartVideo(handedOver));
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (kept != nullptr) {
+        setenv("XSCREENSAVER_WINDOW", saved.c_str(), 1);
+    } else {
+        unsetenv("XSCREENSAVER_WINDOW");
+    }
+    EXPECT_EQ(said, std::string(ProgramName()) +
+                        ": XSCREENSAVER_WINDOW=\"0x1?[2J?glorp: forged?\" is not a window id\n");
 }
 
 TEST(FitRect, KeepsTheAspectRatioCentredBetweenBars) {

@@ -1,13 +1,13 @@
 # Bad arguments and unusable output paths end make-picture with a message and
-# a nonzero exit, and leave no file behind.
+# exit status 2, as every tool ends on bad input, and leave no file behind.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/existing-directory")
 
 function(expect_failure case)
   execute_process(COMMAND "${GENERATOR}" ${ARGN}
                   RESULT_VARIABLE result ERROR_VARIABLE message)
-  if(result EQUAL 0)
-    message(SEND_ERROR "${case}: make-picture succeeded")
+  if(NOT result EQUAL 2)
+    message(SEND_ERROR "${case}: make-picture ended with ${result}, not 2")
   elseif(message STREQUAL "")
     message(SEND_ERROR "${case}: make-picture said nothing on stderr")
   endif()
