@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tests/tools/convert/hostile_images.h"
+#include "tests/tools/convert/null_terminated.h"
 
 namespace {
 
@@ -78,16 +79,8 @@ protected:
         }
         argv.push_back(GLORP_PICTURE_PROGRAM);
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        std::vector<char*> args;
-        std::vector<char*> envp;
-        for (std::string& argument : argv) {
-            args.push_back(argument.data());
-        }
-        args.push_back(nullptr);
-        for (std::string& variable : environment) {
-            envp.push_back(variable.data());
-        }
-        envp.push_back(nullptr);
+        std::vector<char*> args = converttest::NullTerminated(argv);
+        std::vector<char*> envp = converttest::NullTerminated(environment);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (work_ / "stderr").c_str(),

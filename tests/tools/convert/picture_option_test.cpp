@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/tools/convert/test_images.h"
+#include "tests/tools/convert/null_terminated.h"
 
 namespace {
 
@@ -97,16 +98,8 @@ protected:
         std::vector<std::string> argv{program, "--picture"};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         argv.push_back("/s");
-        std::vector<char*> args;
-        std::vector<char*> envp;
-        for (std::string& argument : argv) {
-            args.push_back(argument.data());
-        }
-        args.push_back(nullptr);
-        for (std::string& variable : environment) {
-            envp.push_back(variable.data());
-        }
-        envp.push_back(nullptr);
+        std::vector<char*> args = converttest::NullTerminated(argv);
+        std::vector<char*> envp = converttest::NullTerminated(environment);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, Path("stdout").c_str(),
