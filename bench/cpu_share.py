@@ -86,8 +86,8 @@ def glorp_environment(base):
     return dict(base, GLORP_PRESENT_STATS="1")
 
 
-def run_xvfb(glorp_path, size, seconds, work):
-    server = XServer(size, os.path.join(work, "xvfb.log"))
+def run_on_x(server, glorp_path, seconds, work):
+    """Measures glorp on an X server already started, which it stops."""
     glorp = None
     log_path = os.path.join(work, "glorp.log")
     try:
@@ -99,22 +99,20 @@ def run_xvfb(glorp_path, size, seconds, work):
     finally:
         stop_process(glorp)
         server.stop()
+
+
+def run_xvfb(glorp_path, size, seconds, work):
+    return run_on_x(XServer(size, os.path.join(work, "xvfb.log")), glorp_path, seconds, work)
 
 
 def run_xorg(glorp_path, seconds, work):
     server = XorgDummy(work)
-    glorp = None
-    log_path = os.path.join(work, "glorp.log")
     try:
         server.lay_out(TWO_MONITORS)
-        with open(log_path, "wb") as log:
-            glorp = subprocess.Popen([glorp_path, "/s"], env=glorp_environment(server.env),
-                                     stdin=subprocess.DEVNULL, stdout=log, stderr=log)
-        return measure(glorp, [server.process.pid], seconds,
-                       lambda: server.run("xdotool", "key", "space"), log_path)
-    finally:
-        stop_process(glorp)
+    except BaseException:
         server.stop()
+        raise
+    return run_on_x(server, glorp_path, seconds, work)
 
 
 def run_sway(glorp_path, monitors, seconds, work):
