@@ -17,13 +17,30 @@ AVX2_CODE inline __m256i Gather(const std::uint32_t* pixels, const std::uint8_t*
     return _mm256_i32gather_epi32(reinterpret_cast<const int*>(pixels), at, 4);
 }
 
-AVX2_CODE int Convert32(const std::uint32_t* pixels, const std::uint8_t* indices, int count,
-                        std::uint8_t* out) {
+// Rows that start on a 32-byte boundary are written past the cache (see
+// FinishConverting): the display server reads them from memory next, and
+// the lines are not read in first only to be overwritten.
+template <bool Stream>
+AVX2_CODE int Convert32As(const std::uint32_t* pixels, const std::uint8_t* indices, int count,
+                          std::uint8_t* out) {
     int i = 0;
     for (; i + 8 <= count; i += 8) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i), Gather(pixels, indices + i));
+        auto* to = reinterpret_cast<__m256i*>(out + 4 * i);
+        if constexpr (Stream) {
+            _mm256_stream_si256(to, Gather(pixels, indices + i));
+        } else {
+            _mm256_storeu_si256(to, Gather(pixels, indices + i));
+        }
     }
     return i;
+}
+
+AVX2_CODE int Convert32(const std::uint32_t* pixels, const std::uint8_t* indices, int count,
+                        std::uint8_t* out) {
+    if ((reinterpret_cast<std::uintptr_t>(out) & 31) == 0) {
+        return Convert32As<true>(pixels, indices, count, out);
+    }
+    return Convert32As<false>(pixels, indices, count, out);
 }
 
 // Pixels are cut to their low 16 bits first, so that packing with unsigned
@@ -71,13 +88,19 @@ bool Avx2Runs() {
 void ConvertAvx2(const ColourTable& table, const std::uint8_t* indices, int count, void* output,
                  int bytesPerPixel) {
     auto* out = static_cast<std::uint8_t*>(output);
-    int done = 0;
-    if (bytesPerPixel == 4) {
-        done = Convert32(table.pixels, indices, count, out);
-    } else if (bytesPerPixel == 2) {
-        done = Convert16(table.pixels, indices, count, out);
-    } else {
-        done = Convert8(table.pixels, indices, count, out);
+    // Pixels a step: one gather of eight, narrowed from two or four gathers.
+    const int lanes = bytesPerPixel == 4 ? 8 : bytesPerPixel == 2 ? 16 : 32;
+    const auto steps = bytesPerPixel == 4   ? Convert32
+                       : bytesPerPixel == 2 ? Convert16
+                                            : Convert8;
+    const int done = steps(table.pixels, indices, count, out);
+    if (done < count && count >= lanes) {
+        // The last, partial step is taken as a whole one ending at the row's
+        // end: the pixels it covers again are written the same both times.
+        const int last = count - lanes;
+        steps(table.pixels, indices + last, lanes,
+              out + static_cast<std::ptrdiff_t>(last) * bytesPerPixel);
+        return;
     }
     ConvertPortable(table, indices + done, count - done,
                     out + static_cast<std::ptrdiff_t>(done) * bytesPerPixel, bytesPerPixel);

@@ -40,21 +40,35 @@ AVX512_INLINE __m512i Look(const Plane& plane, __m512i at, __mmask64 upper) {
     return _mm512_mask_blend_epi8(upper, low, high);
 }
 
+// Rows that start on a cache line are written past the cache (see
+// FinishConverting): the display server reads them from memory next, and
+// the lines are not read in first only to be overwritten.
+template <bool Stream>
+AVX512_INLINE void Store(std::uint8_t* out, __m512i value) {
+    if constexpr (Stream) {
+        _mm512_stream_si512(reinterpret_cast<__m512i*>(out), value);
+    } else {
+        _mm512_storeu_si512(out, value);
+    }
+}
+
 // The eight 128-bit lanes of four vectors, o_k lane j to output j lane k.
+template <bool Stream>
 AVX512_INLINE void StoreLanes(__m512i o0, __m512i o1, __m512i o2, __m512i o3,
                               std::uint8_t* out) {
     const __m512i a = _mm512_shuffle_i32x4(o0, o1, 0x44);
     const __m512i b = _mm512_shuffle_i32x4(o2, o3, 0x44);
     const __m512i c = _mm512_shuffle_i32x4(o0, o1, 0xEE);
     const __m512i d = _mm512_shuffle_i32x4(o2, o3, 0xEE);
-    _mm512_storeu_si512(out, _mm512_shuffle_i32x4(a, b, 0x88));
-    _mm512_storeu_si512(out + 64, _mm512_shuffle_i32x4(a, b, 0xDD));
-    _mm512_storeu_si512(out + 128, _mm512_shuffle_i32x4(c, d, 0x88));
-    _mm512_storeu_si512(out + 192, _mm512_shuffle_i32x4(c, d, 0xDD));
+    Store<Stream>(out, _mm512_shuffle_i32x4(a, b, 0x88));
+    Store<Stream>(out + 64, _mm512_shuffle_i32x4(a, b, 0xDD));
+    Store<Stream>(out + 128, _mm512_shuffle_i32x4(c, d, 0x88));
+    Store<Stream>(out + 192, _mm512_shuffle_i32x4(c, d, 0xDD));
 }
 
-AVX512_CODE int Convert32(const ColourTable& table, const std::uint8_t* indices, int count,
-                          std::uint8_t* out) {
+template <bool Stream>
+AVX512_CODE int Convert32As(const ColourTable& table, const std::uint8_t* indices, int count,
+                            std::uint8_t* out) {
     const Plane p0 = LoadPlane(table.planes[0]);
     const Plane p1 = LoadPlane(table.planes[1]);
     const Plane p2 = LoadPlane(table.planes[2]);
@@ -73,11 +87,19 @@ AVX512_CODE int Convert32(const ColourTable& table, const std::uint8_t* indices,
         const __m512i t1 = _mm512_unpackhi_epi8(b0, b1);
         const __m512i t2 = _mm512_unpacklo_epi8(b2, b3);
         const __m512i t3 = _mm512_unpackhi_epi8(b2, b3);
-        StoreLanes(_mm512_unpacklo_epi16(t0, t2), _mm512_unpackhi_epi16(t0, t2),
-                   _mm512_unpacklo_epi16(t1, t3), _mm512_unpackhi_epi16(t1, t3),
-                   out + 4 * i);
+        StoreLanes<Stream>(_mm512_unpacklo_epi16(t0, t2), _mm512_unpackhi_epi16(t0, t2),
+                           _mm512_unpacklo_epi16(t1, t3), _mm512_unpackhi_epi16(t1, t3),
+                           out + 4 * i);
     }
     return i;
+}
+
+AVX512_CODE int Convert32(const ColourTable& table, const std::uint8_t* indices, int count,
+                          std::uint8_t* out) {
+    if ((reinterpret_cast<std::uintptr_t>(out) & 63) == 0) {
+        return Convert32As<true>(table, indices, count, out);
+    }
+    return Convert32As<false>(table, indices, count, out);
 }
 
 AVX512_CODE int Convert16(const ColourTable& table, const std::uint8_t* indices, int count,
@@ -124,13 +146,17 @@ bool Avx512Runs() {
 void ConvertAvx512(const ColourTable& table, const std::uint8_t* indices, int count,
                    void* output, int bytesPerPixel) {
     auto* out = static_cast<std::uint8_t*>(output);
-    int done = 0;
-    if (bytesPerPixel == 4) {
-        done = Convert32(table, indices, count, out);
-    } else if (bytesPerPixel == 2) {
-        done = Convert16(table, indices, count, out);
-    } else {
-        done = Convert8(table, indices, count, out);
+    const auto steps = bytesPerPixel == 4   ? Convert32
+                       : bytesPerPixel == 2 ? Convert16
+                                            : Convert8;
+    const int done = steps(table, indices, count, out);
+    if (done < count && count >= Lanes) {
+        // The last, partial step is taken as a whole one ending at the row's
+        // end: the pixels it covers again are written the same both times.
+        const int last = count - Lanes;
+        steps(table, indices + last, Lanes,
+              out + static_cast<std::ptrdiff_t>(last) * bytesPerPixel);
+        return;
     }
     ConvertPortable(table, indices + done, count - done,
                     out + static_cast<std::ptrdiff_t>(done) * bytesPerPixel, bytesPerPixel);

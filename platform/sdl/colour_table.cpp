@@ -3,6 +3,10 @@
 #include <cstring>
 #include <iterator>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "platform/sdl/colour_paths.h"
 
 namespace platform::sdl {
@@ -49,6 +53,12 @@ void ConvertPortable(const ColourTable& table, const std::uint8_t* indices, int 
     } else {
         ConvertAs<std::uint8_t>(table.pixels, indices, count, output);
     }
+}
+
+void FinishConverting() {
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_sfence();
+#endif
 }
 
 std::span<const ConvertPath> ConvertPaths() {

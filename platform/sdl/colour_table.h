@@ -23,7 +23,8 @@ struct ColourTable {
 };
 
 // Writes `count` pixels of `bytesPerPixel` (1, 2 or 4) bytes for as many
-// indices. The output need not be aligned.
+// indices. The output need not be aligned, but rows that start on a cache
+// line are written fastest.
 using ConvertRow = void (*)(const ColourTable& table, const std::uint8_t* indices, int count,
                             void* output, int bytesPerPixel);
 
@@ -45,5 +46,12 @@ inline void ConvertIndices(const ColourTable& table, const std::uint8_t* indices
                            void* output, int bytesPerPixel) {
     ChosenConvertPath().convert(table, indices, count, output, bytesPerPixel);
 }
+
+// Makes the pixels converted so far visible to other processes. The vector
+// paths write rows of four-byte pixels that start on a cache line past the
+// cache, since the memory goes to the display server next; such stores are
+// only ordered by a fence. Called once after a batch of rows, before the
+// server is told of them.
+void FinishConverting();
 
 }  // namespace platform::sdl

@@ -9,6 +9,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/message/one_line.h"
@@ -502,9 +503,16 @@ std::uint32_t X11Presenter::Pixel(const PALETTEENTRY& entry) const {
 }
 
 void X11Presenter::Convert(const ShownSurface& surface, const ColourTable& colours, int into,
-                           const RECT& area) {
+                           const RECT& changed) {
     XImage& image = *x_->images[into];
     const int bytesPerPixel = image.bits_per_pixel / 8;
+    // Widened to whole steps of the conversion, so that every row starts on
+    // a cache line and has no partial step: the pixels added are outside
+    // what is uploaded, or unchanged.
+    constexpr LONG Step = 64;
+    RECT area = changed;
+    area.left = area.left / Step * Step;
+    area.right = std::min<LONG>({(area.right + Step - 1) / Step * Step, surface.width, x_->width});
     const int count = area.right - area.left;
     for (LONG y = area.top; y < area.bottom; ++y) {
         const std::uint8_t* in =
@@ -513,6 +521,7 @@ void X11Presenter::Convert(const ShownSurface& surface, const ColourTable& colou
                     static_cast<std::ptrdiff_t>(area.left) * bytesPerPixel;
         ConvertIndices(colours, in, count, out, bytesPerPixel);
     }
+    FinishConverting();
 }
 
 }  // namespace platform::sdl::x11

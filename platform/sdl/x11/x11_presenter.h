@@ -45,7 +45,8 @@ public:
 private:
     explicit X11Presenter(std::unique_ptr<State> state);
     void DrawAll(const ShownSurface& surface, const ColourTable& colours, const RECT& written);
-    // Converts an area of the surface into one of the images.
+    // Converts an area of the surface into one of the images, widened to
+    // whole conversion steps.
     void Convert(const ShownSurface& surface, const ColourTable& colours, int into,
                  const RECT& area);
 

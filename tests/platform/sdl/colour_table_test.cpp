@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -73,7 +74,12 @@ TEST(ColourTable, EveryPathWritesThePortableBytes) {
         source[i] = static_cast<std::uint8_t>(i * 167 + i / 256 * 5);
     }
     std::vector<std::uint8_t> expected(Longest * 4 + 64 + Guard);
-    std::vector<std::uint8_t> got(expected.size());
+    // One line more, so that output offset 0 is a cache line's start: rows
+    // from there take the paths' stores past the cache.
+    std::vector<std::uint8_t> gotLines(expected.size() + 64);
+    const std::span<std::uint8_t> got(
+        gotLines.data() + (64 - reinterpret_cast<std::uintptr_t>(gotLines.data()) % 64) % 64,
+        expected.size());
     std::string skipped;
     for (const ConvertPath& path : ConvertPaths()) {
         if (!path.runs()) {
@@ -81,7 +87,7 @@ TEST(ColourTable, EveryPathWritesThePortableBytes) {
             continue;
         }
         for (int bytesPerPixel : {1, 2, 4}) {
-            for (int count : {0, 1, 7, 8, 31, 64, 65, 256, 640, Longest}) {
+            for (int count : {0, 1, 7, 8, 31, 33, 64, 65, 256, 636, 640, Longest}) {
                 for (int inAt = 0; inAt < 64; inAt += (count < 256 ? 1 : 7)) {
                     const int outAt = (inAt * 13) % 64;
                     std::memset(expected.data(), 0xEE, expected.size());
@@ -90,6 +96,7 @@ TEST(ColourTable, EveryPathWritesThePortableBytes) {
                                     bytesPerPixel);
                     path.convert(table, source.data() + inAt, count, got.data() + outAt,
                                  bytesPerPixel);
+                    FinishConverting();
                     const auto differ =
                         std::mismatch(got.begin(), got.end(), expected.begin()).first;
                     ASSERT_EQ(differ, got.end())
