@@ -19,6 +19,10 @@ ends glorp, which says how many frames each window presented (GLORP_PRESENT_STAT
 With several --glorp the programs take turns run by run, so that a busy machine
 weighs on each alike; the minimum and the median of each program's runs come last.
 GLORP_X11_PRESENT and the like are passed on to glorp.
+
+--squeeze N pins the display server to the last processor together with N busy
+loops, and glorp to the others, for a server that gets only 1/(N+1) of a core: a
+server that cannot keep up.
 """
 
 import argparse
@@ -61,7 +65,38 @@ class Measurement:
         self.rates = rates    # frames a second, one per window
 
 
-def measure(glorp, server_pids, seconds, press_key, log_path):
+class Squeeze:
+    """The server pinned to the last processor with `loops` busy loops, and glorp
+    to the others; nothing while loops is 0."""
+
+    def __init__(self, loops, server_pids, glorp_pid):
+        self.loops = []
+        if loops == 0:
+            return
+        last = max(os.sched_getaffinity(0))
+        for pid in server_pids:
+            os.sched_setaffinity(pid, {last})
+        os.sched_setaffinity(glorp_pid, os.sched_getaffinity(0) - {last})
+        for _ in range(loops):
+            loop = subprocess.Popen([sys.executable, "-c", "while True: pass"])
+            os.sched_setaffinity(loop.pid, {last})
+            self.loops.append(loop)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        for loop in self.loops:
+            loop.kill()
+            loop.wait()
+
+
+def measure(glorp, server_pids, seconds, squeeze, press_key, log_path):
+    with Squeeze(squeeze, server_pids, glorp.pid):
+        return measure_span(glorp, server_pids, seconds, press_key, log_path)
+
+
+def measure_span(glorp, server_pids, seconds, press_key, log_path):
     time.sleep(SETTLE_SECONDS)
     if glorp.poll() is not None:
         raise RuntimeError(f"glorp ended early with {glorp.returncode}: {read(log_path)}")
@@ -86,7 +121,7 @@ def glorp_environment(base):
     return dict(base, GLORP_PRESENT_STATS="1")
 
 
-def run_on_x(server, glorp_path, seconds, work):
+def run_on_x(server, glorp_path, seconds, squeeze, work):
     """Measures glorp on an X server already started, which it stops."""
     glorp = None
     log_path = os.path.join(work, "glorp.log")
@@ -94,28 +129,29 @@ def run_on_x(server, glorp_path, seconds, work):
         with open(log_path, "wb") as log:
             glorp = subprocess.Popen([glorp_path, "/s"], env=glorp_environment(server.env),
                                      stdin=subprocess.DEVNULL, stdout=log, stderr=log)
-        return measure(glorp, [server.process.pid], seconds,
+        return measure(glorp, [server.process.pid], seconds, squeeze,
                        lambda: server.run("xdotool", "key", "space"), log_path)
     finally:
         stop_process(glorp)
         server.stop()
 
 
-def run_xvfb(glorp_path, size, seconds, work):
-    return run_on_x(XServer(size, os.path.join(work, "xvfb.log")), glorp_path, seconds, work)
+def run_xvfb(glorp_path, size, seconds, squeeze, work):
+    return run_on_x(XServer(size, os.path.join(work, "xvfb.log")), glorp_path, seconds, squeeze,
+                    work)
 
 
-def run_xorg(glorp_path, seconds, work):
+def run_xorg(glorp_path, seconds, squeeze, work):
     server = XorgDummy(work)
     try:
         server.lay_out(TWO_MONITORS)
     except BaseException:
         server.stop()
         raise
-    return run_on_x(server, glorp_path, seconds, work)
+    return run_on_x(server, glorp_path, seconds, squeeze, work)
 
 
-def run_sway(glorp_path, monitors, seconds, work):
+def run_sway(glorp_path, monitors, seconds, squeeze, work):
     sway = Sway(work, monitors)
     glorp = None
     log_path = os.path.join(work, "glorp.log")
@@ -124,28 +160,27 @@ def run_sway(glorp_path, monitors, seconds, work):
                   if name.startswith("GLORP_")}
         glorp = sway.start([sway.stage(glorp_path), "/s"], log_path,
                            **glorp_environment(passed))
-        return measure(glorp, [sway.process.pid], seconds, sway.press_key, log_path)
+        return measure(glorp, [sway.process.pid], seconds, squeeze, sway.press_key, log_path)
     finally:
         stop_process(glorp)
         sway.stop()
 
 
 def parse_case(case):
-    """(label, function of glorp path, seconds and work folder), or an error text."""
+    """(label, function of glorp path, seconds, squeeze and work folder), or None."""
     kind, _, size = case.partition(":")
     if kind in ("xorg", "sway") and not size:
         if kind == "xorg":
-            return "Xorg", lambda glorp, seconds, work: run_xorg(glorp, seconds, work)
-        return "sway", lambda glorp, seconds, work: run_sway(glorp, TWO_MONITORS, seconds, work)
+            return "Xorg", run_xorg
+        return "sway", lambda glorp, *rest: run_sway(glorp, TWO_MONITORS, *rest)
     found = re.fullmatch(r"(\d+)x(\d+)", size)
     if kind not in ("x11", "wayland") or not found:
         return None
     width, height = int(found[1]), int(found[2])
     if kind == "x11":
-        return "Xvfb", lambda glorp, seconds, work: run_xvfb(glorp, (width, height), seconds,
-                                                             work)
+        return "Xvfb", lambda glorp, *rest: run_xvfb(glorp, (width, height), *rest)
     output = [Monitor("", width, height, 0, 0)]
-    return "sway", lambda glorp, seconds, work: run_sway(glorp, output, seconds, work)
+    return "sway", lambda glorp, *rest: run_sway(glorp, output, *rest)
 
 
 def summary(values, unit):
@@ -157,6 +192,8 @@ def main():
     parser.add_argument("--glorp", action="append", help="build/glorp unless given; repeatable")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--seconds", type=float, default=10)
+    parser.add_argument("--squeeze", type=int, default=0, metavar="N",
+                        help="busy loops sharing the server's processor")
     parser.add_argument("cases", nargs="*", default=DEFAULT_CASES)
     options = parser.parse_args()
     glorps = options.glorp or ["build/glorp"]
@@ -165,6 +202,8 @@ def main():
             sys.exit(f"{glorp} is not built: cmake --build build --target glorp")
     if options.runs < 1 or options.seconds <= 0:
         parser.error("--runs and --seconds must be positive")
+    if options.squeeze < 0 or (options.squeeze and len(os.sched_getaffinity(0)) < 2):
+        parser.error("--squeeze takes a count of loops, and two processors or more")
     cases = []
     for case in options.cases:
         parsed = parse_case(case)
@@ -179,7 +218,7 @@ def main():
         for number in range(options.runs):
             for glorp in glorps:
                 with tempfile.TemporaryDirectory(prefix="glorp-cpu-") as work:
-                    result = run(glorp, options.seconds, work)
+                    result = run(glorp, options.seconds, options.squeeze, work)
                 results[glorp].append(result)
                 rates = ", ".join(f"{rate:.1f}" for rate in result.rates) or "?"
                 print(f"{case} run {number + 1}, {glorp}: glorp {result.glorp:.1f} %, "
