@@ -10,6 +10,7 @@
 #if GLORP_WITH_X11
 #include "platform/sdl/x11/x11_desktop.h"
 #include "platform/sdl/x11/x11_display_loss.h"
+#include "platform/sdl/x11/x11_event_pump.h"
 #include "platform/sdl/x11/x11_foreign_window.h"
 #include "platform/sdl/x11/x11_input.h"
 #include "platform/sdl/x11/x11_monitors.h"
@@ -167,6 +168,16 @@ void PlaceWindow([[maybe_unused]] SDL_Window* window, [[maybe_unused]] const SDL
         x11::Place(window, bounds);
     }
 #endif
+}
+
+void PumpEvents([[maybe_unused]] SDL_Window* window) {
+#if GLORP_WITH_X11
+    if (X11Desktop()) {
+        x11::PumpEvents(window);
+        return;
+    }
+#endif
+    SDL_PumpEvents();
 }
 
 void HoldInput([[maybe_unused]] SDL_Window* window) {

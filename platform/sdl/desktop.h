@@ -125,6 +125,15 @@ bool DesktopMonitorsChanged(std::vector<LayoutMonitor>& monitors);
 // that to us (on Wayland the compositor fits full-screen windows itself).
 void PlaceWindow(SDL_Window* window, const SDL_Rect& bounds);
 
+// ---- Reading input ----
+
+// Lets SDL read what the display sent and queue it as events. On X11, SDL's
+// connection (the window's) is read only when the wait between frames saw
+// data arrive on it, when Xlib already holds events, or a tenth of a second
+// after it was last read, for SDL's own timed work; elsewhere every call
+// reads.
+void PumpEvents(SDL_Window* window);
+
 // ---- Holding the input ----
 
 // Takes the keyboard and the pointer for the window (on X11; elsewhere the

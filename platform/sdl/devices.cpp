@@ -171,6 +171,18 @@ SDL_Window* Devices::WindowOf(HWND handle) const {
     return nullptr;
 }
 
+SDL_Window* Devices::AnyWindow() {
+    if (foreign_ != nullptr) {
+        return foreign_;
+    }
+    for (const WindowRecord& record : windows_) {
+        if (record.window != nullptr) {
+            return record.window;
+        }
+    }
+    return nullptr;
+}
+
 // The SDL window of one of the program's windows, made when first shown:
 // the handed-over window for the first one, a borderless window at the
 // program's rectangle otherwise.

@@ -58,6 +58,10 @@ public:
     // them above other windows.
     void HoldInput();
 
+    // The handed-over window, or else a window of ours; null while none is
+    // open.
+    SDL_Window* AnyWindow();
+
     // Runs work on every screen: the open devices' and the mirrors'.
     template <typename Work>
     void ForEachScreen(Work work) {

@@ -9,8 +9,9 @@ namespace platform::sdl {
 bool EventTranslator::Poll(InputEvent& event) {
     FollowLayout();
     devices_.HoldInput();
+    PumpEvents(devices_.AnyWindow());
     SDL_Event happened;
-    while (SDL_PollEvent(&happened)) {
+    while (SDL_PeepEvents(&happened, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         if (Translate(happened, event)) {
             return true;
         }

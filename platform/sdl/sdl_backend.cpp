@@ -21,6 +21,7 @@
 #include "platform/sdl/devices.h"
 #include "platform/sdl/events.h"
 #include "platform/sdl/monitors.h"
+#include "platform/sdl/connection_wait.h"
 #include "platform/sdl/refresh_clock.h"
 #include "platform/sdl/video_driver.h"
 
@@ -80,7 +81,7 @@ public:
         if (refreshOrigin_ < 0) {
             refreshOrigin_ = now;
         }
-        SleepUntil(NextRefresh(now, refreshOrigin_, period));
+        WaitAndWatch(NextRefresh(now, refreshOrigin_, period));
     }
 
     bool SurfacesLost(int device) override {

@@ -3,6 +3,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include "platform/sdl/connection_wait.h"
 #include "platform/sdl/x11/x11_foreign_window.h"
 
 namespace platform::sdl::x11 {
@@ -35,6 +36,9 @@ void HoldInput(SDL_Window* window) {
     const unsigned mask = PointerMotionMask | ButtonPressMask | ButtonReleaseMask;
     Holding.pointer = XGrabPointer(display, id, True, mask, GrabModeAsync, GrabModeAsync, None,
                                    None, CurrentTime) == GrabSuccess;
+    // Events that came with the answers wait in Xlib's queues, where the
+    // wait between frames does not see them: the next pump takes them.
+    ConnectionUsed(ConnectionNumber(display));
 }
 
 bool InputHeld() {

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "platform/sdl/connection_wait.h"
 #include "platform/sdl/x11/x11_errors.h"
 
 namespace platform::sdl::x11 {
@@ -37,12 +38,18 @@ bool StartWatching() {
     }
     XRRSelectInput(Watched.display, DefaultRootWindow(Watched.display),
                    RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+    WatchConnection(ConnectionNumber(Watched.display));
     return true;
 }
 
 // Whether the server said anything since the last look; every event on this
-// connection is about the layout.
+// connection is about the layout. The connection is read only when the wait
+// between frames saw something arrive.
 bool Told() {
+    const int socket = ConnectionNumber(Watched.display);
+    if (XQLength(Watched.display) == 0 && !MayHaveData(socket)) {
+        return false;
+    }
     bool told = false;
     while (XPending(Watched.display) > 0) {
         XEvent event;
@@ -50,6 +57,7 @@ bool Told() {
         XRRUpdateConfiguration(&event);
         told = true;
     }
+    ConnectionUsed(socket);
     return told;
 }
 
@@ -73,6 +81,9 @@ void Read(std::vector<LayoutMonitor>& monitors) {
     if (found != nullptr) {
         XRRFreeMonitors(found);
     }
+    // Events that came with the answers wait in Xlib's queues, where the
+    // wait between frames does not see them.
+    ConnectionUsed(ConnectionNumber(Watched.display));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "platform/sdl/geometry.h"
 #include "platform/sdl/nearest_step.h"
 #include "platform/sdl/x11/x11_errors.h"
+#include "platform/sdl/x11/x11_send.h"
 
 namespace platform::sdl::x11 {
 
@@ -467,7 +468,7 @@ void X11Presenter::Show(const ShownSurface& surface, const ColourTable& colours,
     x.Upload(image, x.pending);
     x.pending = RECT{};
     x.Composite();
-    XFlush(x.display);
+    SendRequests(x.display);
 }
 
 void X11Presenter::DrawAll(const ShownSurface& surface, const ColourTable& colours,
@@ -486,7 +487,7 @@ void X11Presenter::DrawAll(const ShownSurface& surface, const ColourTable& colou
     x.drawn = true;
     x.DrawBars();
     x.Composite();
-    XFlush(x.display);
+    SendRequests(x.display);
 }
 
 // In the visual's own format, each channel rounded to its levels; an alpha
