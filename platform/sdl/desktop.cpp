@@ -221,6 +221,14 @@ void KeepAbove([[maybe_unused]] SDL_Window* window, [[maybe_unused]] bool holdsI
 #endif
 }
 
+bool WindowCovered() {
+#if GLORP_WITH_X11
+    return X11Desktop() && x11::Covered();
+#else
+    return false;
+#endif
+}
+
 void EndWhenDisplayGoes() {
 #if GLORP_WITH_X11
     if (X11Desktop()) {

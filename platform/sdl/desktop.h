@@ -152,6 +152,9 @@ void ReleaseInput(SDL_Window* window);
 // Puts the window above every other, panels and windows opened later; the
 // window that holds the input is also made the window manager's active one.
 void KeepAbove(SDL_Window* window, bool holdsInput);
+// Whether another window came above one kept above since the last call
+// (X11; elsewhere the compositor keeps full-screen windows above).
+bool WindowCovered();
 
 // ---- Noticing display loss ----
 

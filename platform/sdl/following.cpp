@@ -198,7 +198,7 @@ void Devices::HoldInput() {
         return;
     }
     const Uint64 now = SDL_GetTicks64();
-    if (now - lastKept_ < KeepMilliseconds) {
+    if (now - lastKept_ < KeepMilliseconds && !WindowCovered()) {
         return;
     }
     lastKept_ = now;

@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 
 #include "platform/sdl/connection_wait.h"
+#include "platform/sdl/x11/x11_errors.h"
 #include "platform/sdl/x11/x11_foreign_window.h"
 
 namespace platform::sdl::x11 {
@@ -18,7 +19,65 @@ struct Held {
 };
 Held Holding;
 
+// Our windows' visibility, on a connection of its own so that SDL's choice
+// of events for them stays SDL's: a window that comes above one of ours is
+// answered at once, not at the next round of raising. Errors on it (a
+// window of ours already destroyed) are of no consequence.
+struct CoverWatch {
+    ::Display* display = nullptr;
+    bool tried = false;
+    static constexpr int MaxWindows = 16;
+    ::Window windows[MaxWindows] = {};
+    int count = 0;
+};
+CoverWatch Covering;
+
+void WatchCovering(::Window window) {
+    if (!Covering.tried) {
+        Covering.tried = true;
+        Covering.display = XOpenDisplay(nullptr);
+        if (Covering.display == nullptr || !CatchErrors(Covering.display, nullptr, &Covering)) {
+            return;
+        }
+        WatchConnection(ConnectionNumber(Covering.display));
+    }
+    if (Covering.display == nullptr) {
+        return;
+    }
+    for (int i = 0; i < Covering.count; ++i) {
+        if (Covering.windows[i] == window) {
+            return;
+        }
+    }
+    if (Covering.count == CoverWatch::MaxWindows) {
+        Covering.count = 0;  // windows made since replace those long gone
+    }
+    Covering.windows[Covering.count++] = window;
+    XSelectInput(Covering.display, window, VisibilityChangeMask);
+    XFlush(Covering.display);
+}
+
 }  // namespace
+
+bool Covered() {
+    ::Display* display = Covering.display;
+    if (display == nullptr) {
+        return false;
+    }
+    const int socket = ConnectionNumber(display);
+    if (XQLength(display) == 0 && !MayHaveData(socket)) {
+        return false;
+    }
+    bool covered = false;
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        covered = covered ||
+                  (event.type == VisibilityNotify && event.xvisibility.state != VisibilityUnobscured);
+    }
+    ConnectionUsed(socket);
+    return covered;
+}
 
 void HoldInput(SDL_Window* window) {
     SDL_SysWMinfo info;
@@ -87,6 +146,7 @@ void Raise(SDL_Window* window, bool activate) {
         return;
     }
     ::Display* display = info.info.x11.display;
+    WatchCovering(info.info.x11.window);
     XRaiseWindow(display, info.info.x11.window);
     if (activate) {
         // As a pager asks: window managers that hold back programs taking

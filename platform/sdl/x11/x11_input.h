@@ -22,6 +22,10 @@ void ReleaseInput(SDL_Window* window);
 // Moves and sizes the window to the rectangle.
 void Place(SDL_Window* window, const SDL_Rect& bounds);
 
+// Whether another window came above one of those raised so far, since the
+// last call.
+bool Covered();
+
 // Puts the window above every other; with activate, also asks the window
 // manager to make it the active window, which a window manager keeps above
 // its panels when it is full screen.
