@@ -36,7 +36,12 @@ void WatchCovering(::Window window) {
     if (!Covering.tried) {
         Covering.tried = true;
         Covering.display = XOpenDisplay(nullptr);
-        if (Covering.display == nullptr || !CatchErrors(Covering.display, nullptr, &Covering)) {
+        if (Covering.display == nullptr) {
+            return;
+        }
+        if (!CatchErrors(Covering.display, nullptr, &Covering)) {
+            XCloseDisplay(Covering.display);
+            Covering.display = nullptr;
             return;
         }
         WatchConnection(ConnectionNumber(Covering.display));
