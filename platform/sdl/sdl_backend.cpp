@@ -141,18 +141,21 @@ public:
     // A box where there is a display, and the same words on stderr, for a
     // full-screen run that may have no visible place for the box. Without a
     // display the reason has been said on stderr already, and the box could
-    // only add that no device was found.
+    // only add that no device was found. In a handed-over window there is no
+    // box either: XScreenSaver holds the keyboard and the pointer, and may
+    // have destroyed the window already, so nobody could ever answer it and
+    // glorp would wait for ever; its log gets the words.
     int ShowMessageBox(HWND owner, const char* text, const char* caption, UINT type) override {
         if (video_ == Video::Unavailable) {
             return IDOK;
         }
         std::fprintf(stderr, "%s: %s\n", caption, text);
         std::fflush(stderr);
+        if (devices_.foreign() != nullptr) {
+            return IDOK;
+        }
         const Uint32 kind =
             (type & MB_ICONERROR) != 0 ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
-        // Showing the box shows the pointer over every window, the handed-over
-        // one too, which its owner may have destroyed already.
-        ForeignWindowTrap trap(devices_.foreign());
         SDL_ShowSimpleMessageBox(kind, caption, text, devices_.WindowOf(owner));
         return IDOK;
     }

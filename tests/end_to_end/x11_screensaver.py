@@ -583,6 +583,19 @@ def backend(run):
     result = subprocess.run([run.options.backend_tests], env=run.xserver.env,
                             stdin=subprocess.DEVNULL, timeout=240, check=False)
     check(result.returncode == 0, f"the backend tests failed ({result.returncode})")
+    # Again in a window handed over as XScreenSaver does: a box there would
+    # wait for ever.
+    helper = start_test_window(run)
+    window = helper.stdout.readline().strip()
+    try:
+        result = subprocess.run([run.options.backend_tests, "--gtest_filter=HandedOver.*"],
+                                env=dict(run.xserver.env, XSCREENSAVER_WINDOW=window),
+                                stdin=subprocess.DEVNULL, timeout=60, check=False)
+    except subprocess.TimeoutExpired:
+        raise CaseFailure("in a handed-over window a failure waited on a message box")
+    finally:
+        stop_process(helper)
+    check(result.returncode == 0, f"the handed-over backend tests failed ({result.returncode})")
 
 
 CASES = {

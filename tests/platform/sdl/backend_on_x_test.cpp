@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -150,6 +151,19 @@ struct Device {
         return primary->Blt(&inner, back, &inner, 0, nullptr);
     }
 };
+
+// Run a second time by the x11 driver, in a window it hands over as
+// XScreenSaver does: a failure is said on stderr without a box, which nobody
+// could answer while XScreenSaver holds the input (the call would never
+// return, and the driver's time limit fails the run).
+TEST(HandedOver, AFailureIsSaidWithoutABox) {
+    if (std::getenv("XSCREENSAVER_WINDOW") == nullptr) {
+        GTEST_SKIP() << "run by the x11 driver with XSCREENSAVER_WINDOW set";
+    }
+    const HWND window = ShowTestWindow();
+    EXPECT_EQ(MessageBoxA(window, "SetDisplayMode FAILED", "Glorp 1.1", MB_OK), IDOK);
+    DestroyWindow(window);
+}
 
 TEST(SdlBackend, AResetRendererLosesTheSurfacesUntilTheyAreRestored) {
     const HWND window = ShowTestWindow();
