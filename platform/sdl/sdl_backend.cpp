@@ -17,11 +17,11 @@
 
 #include "platform/core/backend.h"
 #include "platform/message/one_line.h"
+#include "platform/sdl/connection_wait.h"
 #include "platform/sdl/desktop.h"
 #include "platform/sdl/devices.h"
 #include "platform/sdl/events.h"
 #include "platform/sdl/monitors.h"
-#include "platform/sdl/connection_wait.h"
 #include "platform/sdl/refresh_clock.h"
 #include "platform/sdl/video_driver.h"
 
