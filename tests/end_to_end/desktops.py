@@ -60,6 +60,8 @@ FRAMES_SECONDS = 60
 FOCUS_SECONDS = 5
 # A key press, a pointer move or the display's loss ends the run within this.
 END_SECONDS = 1.0
+# How long another window may show above ours before glorp raises them again.
+COVER_SECONDS = 0.5
 
 # Two monitors of different sizes; in the second layout the primary one is
 # right of the other and the other sits lower.
@@ -114,10 +116,18 @@ class Run:
 
     def shows_picture(self, glorp, take_screenshot, monitor, area, name):
         """Waits for a frame on the monitor and checks the bars beside it; returns the scroll
-        row shown."""
-        scroll, screen = wait_for_picture(
-            glorp, take_screenshot, area, self.palette, self.frames(), FRAMES_SECONDS,
-            self.log_path(name), os.path.join(self.options.work, f"{name}-{monitor.name}.ppm"))
+        row shown. A window that has just come above ours (icewm's taskbar mapped late, a
+        window that took the focus) may show in the bars until glorp has heard of it and
+        raised its windows again, so the bars have COVER_SECONDS to turn black."""
+        deadline = time.monotonic() + COVER_SECONDS
+        while True:
+            scroll, screen = wait_for_picture(
+                glorp, take_screenshot, area, self.palette, self.frames(), FRAMES_SECONDS,
+                self.log_path(name),
+                os.path.join(self.options.work, f"{name}-{monitor.name}.ppm"))
+            if (screen.band_is_black() and bars_are_black(screen)) or \
+                    time.monotonic() >= deadline:
+                break
         check(screen.band_is_black(), f"{monitor}: the band around the picture is not black")
         check(bars_are_black(screen), f"{monitor}: the bars beside the picture are not black")
         return scroll
