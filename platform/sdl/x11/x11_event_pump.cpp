@@ -5,6 +5,7 @@
 
 #include "platform/sdl/connection_wait.h"
 #include "platform/sdl/refresh_clock.h"
+#include "platform/sdl/x11/x11_arrivals.h"
 #include "platform/sdl/x11/x11_foreign_window.h"
 
 namespace platform::sdl::x11 {
@@ -28,7 +29,7 @@ void PumpEvents(SDL_Window* window) {
     const int socket = ConnectionNumber(display);
     WatchConnection(socket);
     const std::int64_t now = MonotonicNow();
-    if (XQLength(display) == 0 && !MayHaveData(socket) && now - LastPump < LongestWithoutPump) {
+    if (!MayHaveArrived(display) && now - LastPump < LongestWithoutPump) {
         return;
     }
     LastPump = now;

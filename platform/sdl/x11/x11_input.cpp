@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 
 #include "platform/sdl/connection_wait.h"
+#include "platform/sdl/x11/x11_arrivals.h"
 #include "platform/sdl/x11/x11_errors.h"
 #include "platform/sdl/x11/x11_foreign_window.h"
 
@@ -69,18 +70,11 @@ bool Covered() {
     if (display == nullptr) {
         return false;
     }
-    const int socket = ConnectionNumber(display);
-    if (XQLength(display) == 0 && !MayHaveData(socket)) {
-        return false;
-    }
     bool covered = false;
-    while (XPending(display) > 0) {
-        XEvent event;
-        XNextEvent(display, &event);
+    TakeArrived(display, [&covered](const XEvent& event) {
         covered = covered ||
                   (event.type == VisibilityNotify && event.xvisibility.state != VisibilityUnobscured);
-    }
-    ConnectionUsed(socket);
+    });
     return covered;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/sdl/connection_wait.h"
+#include "platform/sdl/x11/x11_arrivals.h"
 #include "platform/sdl/x11/x11_errors.h"
 
 namespace platform::sdl::x11 {
@@ -46,18 +47,11 @@ bool StartWatching() {
 // connection is about the layout. The connection is read only when the wait
 // between frames saw something arrive.
 bool Told() {
-    const int socket = ConnectionNumber(Watched.display);
-    if (XQLength(Watched.display) == 0 && !MayHaveData(socket)) {
-        return false;
-    }
     bool told = false;
-    while (XPending(Watched.display) > 0) {
-        XEvent event;
-        XNextEvent(Watched.display, &event);
+    TakeArrived(Watched.display, [&told](XEvent& event) {
         XRRUpdateConfiguration(&event);
         told = true;
-    }
-    ConnectionUsed(socket);
+    });
     return told;
 }
 
